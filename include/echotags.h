@@ -1,0 +1,60 @@
+// The echo tag table: every tag met in the log, its message counts and its
+// echo-area group. Slots are numbered from 1 in the order the tags were first
+// met, which is also the order of the rows in the reports; slot 0 stays empty.
+#ifndef ORVANTIS_ECHOTAGS_H_
+#define ORVANTIS_ECHOTAGS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+enum class direction { incoming = 0, outgoing = 1 };
+
+/// Counts are 64-bit signed and add modulo 2^64, so no log can make them
+/// overflow into undefined behaviour.
+class echotags {
+ public:
+  echotags();
+
+  /// Records `count` messages of `tag` in direction `dir`: adds them to the
+  /// tag's slot, or to a new slot at the end when the tag is new. Tags are
+  /// exact, case-sensitive byte strings.
+  void record(std::string_view tag, int64_t count, direction dir);
+
+  /// The slot holding `tag`, or 0 when it is not in the table.
+  size_t find(std::string_view tag) const;
+
+  void setgroup(size_t slot, unsigned char letter) { echogroup[slot] = letter; }
+
+  /// Number of slots in use; valid slots are 1 to numoftags().
+  size_t numoftags() const { return tags.size() - 1; }
+
+  // Parallel tables indexed by slot.
+  std::vector<std::string> tags;
+  std::vector<int64_t> numtag;                 // incoming plus outgoing
+  std::vector<std::array<int64_t, 2>> status;  // [0] incoming, [1] outgoing
+  std::vector<unsigned char> echogroup;        // 0: no group
+
+ private:
+  static uint64_t hash(std::string_view s);
+  void grow();
+
+  // Open-addressing index of slot numbers (0 = free), its size a power of
+  // two, with each entry's hash kept beside it to skip most compares.
+  std::vector<uint32_t> index_;
+  std::vector<uint64_t> hashes_;
+};
+
+/// Adds two counts modulo 2^64.
+inline int64_t addcount(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+}  // namespace orv
+
+#endif  // ORVANTIS_ECHOTAGS_H_

@@ -1,0 +1,30 @@
+// The Ezymail log reader: the seven-day reporting window, the search for the
+// first date header inside it, and the tally of tossed and scanned entries.
+//
+// The log is read as a stream of words, so line ends carry no meaning. A date
+// header is the word "----------" followed by day, one byte, a three-letter
+// month, one byte and year. An entry is "Tossed" (incoming) or "Scanned"
+// (outgoing), a count, two words, and the echo tag; "Packet" in place of the
+// count makes it no entry.
+#ifndef ORVANTIS_LOGREAD_H_
+#define ORVANTIS_LOGREAD_H_
+
+#include "dates.h"
+#include "dostext.h"
+#include "echotags.h"
+
+namespace orv {
+
+/// The window's first day: today and the six days before it make the week.
+/// February has 29 days in Gregorian leap years.
+date windowstart(date today);
+
+/// Skips `log` to the first date header on or after the window's first day,
+/// then records every entry from there to the end in `table`. When the log
+/// ends before such a header, or in the middle of an entry, nothing more is
+/// recorded. Returns the window.
+window tallylog(dosreader& log, date today, echotags& table);
+
+}  // namespace orv
+
+#endif  // ORVANTIS_LOGREAD_H_

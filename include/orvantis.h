@@ -1,0 +1,34 @@
+// The run: the whole job once, phase after phase, as a function, so that it
+// can be driven in-process as well as from main().
+#ifndef ORVANTIS_ORVANTIS_H_
+#define ORVANTIS_ORVANTIS_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dates.h"
+#include "dostext.h"
+
+namespace orv {
+
+/// Everything a run takes from outside.
+struct runcontext {
+  std::vector<std::string> args;  // the command line without the program name
+  date today;
+  const char* board = nullptr;    // ORVANTIS_BOARD, or null when unset
+  doswriter* console = nullptr;   // all console text goes here
+  std::function<void()> clearscreen = [] {};
+};
+
+/// Runs the job in the current directory. Returns the exit status: 0 done,
+/// 1 usage error, 2 a file or configuration error.
+int run(const runcontext& ctx);
+
+/// The board name for the reports: `board` when set and not empty, cut to
+/// 29 bytes, else the built-in default.
+std::string boardname(const char* board);
+
+}  // namespace orv
+
+#endif  // ORVANTIS_ORVANTIS_H_

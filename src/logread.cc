@@ -1,0 +1,153 @@
+#include "logread.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+namespace {
+
+bool isleap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int64_t monthlength(int64_t mon, int64_t year) {
+  switch (mon) {
+    case 2:
+      return isleap(year) ? 29 : 28;
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    default:
+      return 31;
+  }
+}
+
+constexpr std::string_view kheader = "----------";
+
+// Month number of a three-letter abbreviation, or 0 if it names none.
+int64_t monthnumber(std::string_view m) {
+  static constexpr std::array<std::string_view, 12> names = {
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == m) return static_cast<int64_t>(i) + 1;
+  }
+  return 0;
+}
+
+bool onorafter(const date& d, const date& first) {
+  if (d.year != first.year) return d.year > first.year;
+  if (d.mon != first.mon) return d.mon > first.mon;
+  return d.day >= first.day;
+}
+
+// Reads words until a date header on or after `first` has been read whole.
+// False when the log ends first. The fields of a header that cannot be read
+// keep the previous header's values (0 before any header).
+bool findstart(dosreader& log, const date& first) {
+  date hdr;
+  std::string tok;
+  std::string cmonth;
+  for (;;) {
+    if (!log.word(tok, kheader.size() + 1)) return false;
+    if (tok != kheader) continue;
+    log.number(hdr.day);
+    log.chars(1, tok);
+    log.chars(3, cmonth);
+    log.chars(1, tok);
+    log.number(hdr.year);
+    // Once the end is met every later read fails too, so one check will do.
+    if (log.metend()) return false;
+    if (int64_t m = monthnumber(cmonth); m != 0) hdr.mon = m;
+    if (onorafter(hdr, first)) return true;
+  }
+}
+
+// What the word after the keyword was: the count, or "Packet".
+struct counttoken {
+  bool packet = false;
+  int64_t value = 0;
+};
+
+// Reads the count word: its leading decimal digits, an optional sign first,
+// give the value modulo 2^64; no leading digits give 0. The word is streamed,
+// so a huge one costs no memory.
+bool readcount(dosreader& log, counttoken& out) {
+  constexpr std::string_view packet = "Packet";
+  size_t len = 0;
+  bool matchpacket = true;
+  bool indigits = true;
+  bool negative = false;
+  uint64_t v = 0;
+  bool ok = log.eachword([&](const unsigned char* b, const unsigned char* e) {
+    for (const unsigned char* p = b; p != e; ++p, ++len) {
+      unsigned char c = *p;
+      if (matchpacket && (len >= packet.size() || c != static_cast<unsigned char>(packet[len]))) {
+        matchpacket = false;
+      }
+      if (!indigits) {
+        if (!matchpacket) return;  // nothing more to learn from this word
+        continue;
+      }
+      if (len == 0 && (c == '+' || c == '-')) {
+        negative = c == '-';
+      } else if (c >= '0' && c <= '9') {
+        v = v * 10 + static_cast<unsigned>(c - '0');
+      } else {
+        indigits = false;
+      }
+    }
+  });
+  if (!ok) return false;
+  out.packet = matchpacket && len == packet.size();
+  out.value = static_cast<int64_t>(negative ? 0 - v : v);
+  return true;
+}
+
+void tally(dosreader& log, echotags& table) {
+  std::string tok;
+  std::string tag;
+  while (!log.metend()) {
+    if (!log.word(tok, 8)) return;
+    direction dir;
+    if (tok == "Tossed") {
+      dir = direction::incoming;
+    } else if (tok == "Scanned") {
+      dir = direction::outgoing;
+    } else {
+      continue;
+    }
+    counttoken count;
+    if (!readcount(log, count)) return;
+    if (count.packet) continue;
+    // An entry cut short by the end of the log is dropped whole.
+    if (!log.skipword() || !log.skipword() || !log.word(tag)) return;
+    table.record(tag, count.value, dir);
+  }
+}
+
+}  // namespace
+
+date windowstart(date today) {
+  if (today.day >= 7) return {today.day - 6, today.mon, today.year};
+  date first;
+  if (today.mon <= 1) {
+    first.mon = 12;
+    first.year = today.year - 1;
+  } else {
+    first.mon = today.mon - 1;
+    first.year = today.year;
+  }
+  first.day = today.day - 6 + monthlength(first.mon, first.year);
+  return first;
+}
+
+window tallylog(dosreader& log, date today, echotags& table) {
+  window w{windowstart(today), today};
+  if (findstart(log, w.first)) tally(log, table);
+  return w;
+}
+
+}  // namespace orv
+

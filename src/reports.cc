@@ -1,0 +1,84 @@
+#include "reports.h"
+
+#include <cstdio>
+
+namespace orv {
+
+namespace {
+
+void putdate(doswriter& out, const date& d) {
+  out.put(d.day);
+  out.put("-");
+  out.put(d.mon);
+  out.put("-");
+  out.put(d.year);
+}
+
+}  // namespace
+
+std::string reportname(unsigned char letter) {
+  return std::string(1, static_cast<char>(letter)) + "ECHO.TXT";
+}
+
+grouprows rowsbygroup(const echotags& table) {
+  grouprows rows;
+  for (size_t x = 1; x <= table.numoftags(); ++x) {
+    if (table.echogroup[x] != 0) rows[table.echogroup[x]].push_back(x);
+  }
+  return rows;
+}
+
+void writereport(doswriter& out, const reportinfo& info, std::string_view name,
+                 const echotags& table, const std::vector<size_t>& rows) {
+  out.put(" Echomail Statistics for ");
+  out.put(info.systname);
+  out.put(" \n from ");
+  putdate(out, info.win.first);
+  out.put(" to ");
+  putdate(out, info.win.today);
+  out.put(".\n\n");
+
+  size_t half = name.size() / 2;
+  out.blanks(half < 22 ? 22 - half : 0);
+  out.put(name);
+  out.put(" Messages\n\n");
+  out.put("     Echo Tag                          Number\n\n");
+
+  int64_t incoming = 0;
+  int64_t outgoing = 0;
+  for (size_t x : rows) {
+    incoming = addcount(incoming, table.status[x][0]);
+    outgoing = addcount(outgoing, table.status[x][1]);
+    const std::string& tag = table.tags[x];
+    out.put("     ");
+    out.put(tag);
+    out.blanks(tag.size() < 36 ? 36 - tag.size() : 0);
+    out.put(table.numtag[x]);
+    out.put("\n");
+  }
+  out.put("\n     Total number of Incoming Messages : ");
+  out.put(incoming);
+  out.put("\n     Total number of Outgoing Messages : ");
+  out.put(outgoing);
+  out.put("\n\n\n     Ezycom 1.02 Echomail Statistic Generator\n\n     Call Quillhouse on ");
+  out.put(info.phone);
+  out.put(" for the latest version.\n");
+}
+
+outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table) {
+  const grouprows rows = rowsbygroup(table);
+  for (size_t y = 1; y <= nets.numgroups(); ++y) {
+    std::string txtfile = reportname(nets.grp[y]);
+    std::FILE* f = std::fopen(txtfile.c_str(), "wb");
+    if (f == nullptr) return failure{"Can't open " + txtfile + "!\n"};
+    doswriter out(f);
+    writereport(out, info, nets.grpname[y], table, rows[nets.grp[y]]);
+    bool written = out.flush() && std::ferror(f) == 0;
+    // A failed close can lose the last buffered bytes: that is a failed write.
+    if (std::fclose(f) != 0) written = false;
+    if (!written) return failure{"Error writing " + txtfile + "!\n"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace orv

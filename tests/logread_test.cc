@@ -1,0 +1,122 @@
+#include "logread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orv {
+namespace {
+
+using namespace std::literals;
+
+TEST(Window, FirstDayIsSixDaysBack) {
+  struct {
+    date today, first;
+  } cases[] = {
+      {{15, 1, 1993}, {9, 1, 1993}},   {{3, 1, 1993}, {28, 12, 1992}},
+      {{2, 3, 1993}, {24, 2, 1993}},   {{7, 3, 1993}, {1, 3, 1993}},
+      {{6, 3, 1993}, {28, 2, 1993}},   {{6, 5, 1993}, {30, 4, 1993}},
+      {{1, 8, 1993}, {26, 7, 1993}},   {{31, 12, 2026}, {25, 12, 2026}},
+      // February of a Gregorian leap year has 29 days.
+      {{2, 3, 1996}, {25, 2, 1996}},   {{2, 3, 1900}, {24, 2, 1900}},
+      {{2, 3, 2000}, {25, 2, 2000}},   {{1, 3, 2024}, {24, 2, 2024}},
+  };
+  for (const auto& c : cases) {
+    date got = windowstart(c.today);
+    EXPECT_EQ(c.first, got) << c.today.day << "-" << c.today.mon << "-" << c.today.year
+                            << " gave " << got.day << "-" << got.mon << "-" << got.year;
+  }
+}
+
+// The tally of `log` for 18 January 1993 (window from 12-1-1993) as
+// "TAG in/out=total;" per slot.
+std::string tallyof(std::string_view log, date today = {18, 1, 1993}) {
+  memsource src(log);
+  dosreader r(src);
+  echotags t;
+  window w = tallylog(r, today, t);
+  EXPECT_EQ(windowstart(today), w.first);
+  EXPECT_TRUE(r.metend()) << "the log is read to its end";
+  std::string out;
+  for (size_t x = 1; x <= t.numoftags(); ++x) {
+    out += t.tags[x] + " " + std::to_string(t.status[x][0]) + "/" +
+           std::to_string(t.status[x][1]) + "=" + std::to_string(t.numtag[x]) + ";";
+  }
+  return out;
+}
+
+constexpr std::string_view kopen = "---------- 15 Jan 1993\r\n";
+
+TEST(Tally, WindowStartSearch) {
+  struct {
+    std::string_view log;
+    const char* expect;
+  } cases[] = {
+      // Entries before the opening header are not counted.
+      {"Tossed 1 a b OLD\n---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\n",
+       "FIDO.SYSOP 12/0=12;"},
+      // On the window's first day opens; the day before does not.
+      {"---------- 11 Jan 1993\nTossed 1 a b X\n---------- 12 Jan 1993\nTossed 2 a b Y\n",
+       "Y 2/0=2;"},
+      {"---------- 11 Jan 1993\nTossed 1 a b X\n", ""},
+      {"---------- 30 Dec 1992\nTossed 1 a b X\n---------- 1 Feb 1993\nTossed 2 a b Y\n",
+       "Y 2/0=2;"},
+      {"---------- 1 Jan 1994 Tossed 3 a b Z", "Z 3/0=3;"},
+      // Later headers are not looked at: everything after the opening one counts.
+      {"---------- 13 Jan 1993\nTossed 1 a b X\n---------- 1 Jan 1980\nScanned 2 a b X\n",
+       "X 1/2=3;"},
+      // A two-digit year never opens the window.
+      {"---------- 15 Jan 93\nTossed 1 a b X\n", ""},
+      // Two blanks before the month: it reads " Ja", which is no month, and
+      // before any header the month is 0.
+      {"---------- 15  Jan 1993\nTossed 1 a b X\n", ""},
+      // An unknown month keeps the previous header's month.
+      {"---------- 20 Dec 1992\n---------- 15 Foo 1993\nTossed 1 a b X\n", "X 1/0=1;"},
+      // Hyphens must be exactly ten, as a whole word.
+      {"----------- 15 Jan 1993\nTossed 1 a b X\n", ""},
+      {"x---------- 15 Jan 1993\nTossed 1 a b X\n", ""},
+      // A log cut short before or inside a header tallies nothing.
+      {"", ""},
+      {"Tossed 1 a b X\n", ""},
+      {"---------- 15 Jan", ""},
+      {"---------- 15 Jan 1993", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expect, tallyof(c.log)) << c.log;
+}
+
+TEST(Tally, Entries) {
+  struct {
+    std::string_view body;
+    const char* expect;
+  } cases[] = {
+      {"Scanned 12 msgs from FIDO.SYSOP\n", "FIDO.SYSOP 0/12=12;"},
+      {"Tossed Packet 5 a b X\n", ""},
+      {"Tossed Packet Tossed 5 a b X\n", "X 5/0=5;"},
+      {"tossed 1 a b X\nSCANNED 1 a b Y\nTossedX 1 a b Z\n", ""},
+      // An entry takes five words, across line ends if need be.
+      {"Tossed 5 a b Scanned 3 a b X\n", "Scanned 5/0=5;"},
+      {"Tossed\n5\r\na\nb\n\nX", "X 5/0=5;"},
+      // The count: leading digits after an optional sign, else 0.
+      {"Tossed many a b X\nTossed 7x a b X\nTossed +2 a b X\nTossed -3 a b X\n", "X 6/0=6;"},
+      {"Tossed 40000 a b BIG\n", "BIG 40000/0=40000;"},
+      {"Tossed 18446744073709551615 a b W\n", "W -1/0=-1;"},
+      {"Tossed 1 a b FIDO\nScanned 2 a b fido\nTossed 3 a b FIDO\n", "FIDO 4/0=4;fido 0/2=2;"},
+      // An entry cut short by the end of the log is dropped.
+      {"Tossed 1 a b X\nTossed 5 a b", "X 1/0=1;"},
+      {"Tossed 1 a b X\nScanned", "X 1/0=1;"},
+      {"Tossed 1 a b X", "X 1/0=1;"},
+      {"Tossed 1 a b X\x1AScanned 9 a b Y\n", "X 1/0=1;"},
+  };
+  for (const auto& c : cases) {
+    std::string log = std::string(kopen) + std::string(c.body);
+    EXPECT_EQ(std::string(c.expect), tallyof(log)) << c.body;
+  }
+}
+
+TEST(Tally, TagWithNulByteIsKeptWhole) {
+  std::string log = std::string(kopen) + "Tossed 1 a b T\xC4G"s + '\0' + "X\n";
+  EXPECT_EQ("T\xC4G"s + '\0' + "X 1/0=1;", tallyof(log));
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,66 @@
+// Helpers shared by the tests: a scratch directory, whole-file I/O, area
+// records built from field values, and spawned runs of the real binary.
+#ifndef ORVANTIS_TESTS_TESTUTIL_H_
+#define ORVANTIS_TESTS_TESTUTIL_H_
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dates.h"
+
+namespace orv::test {
+
+/// Makes a fresh directory, enters it, and on destruction goes back and
+/// removes it.
+class scopeddir {
+ public:
+  scopeddir();
+  ~scopeddir();
+  scopeddir(const scopeddir&) = delete;
+  scopeddir& operator=(const scopeddir&) = delete;
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::filesystem::path back_;
+};
+
+void putfile(const std::string& name, std::string_view bytes);
+std::string getfile(const std::string& name);
+
+/// Every regular file of the current directory with its bytes.
+std::map<std::string, std::string> snapshot();
+
+/// One 177-byte MESSAGES.EZY record with the given tag and group; the other
+/// fields get fixed non-zero filler. `arealength` defaults to the tag's length;
+/// `stale` fills areatag behind the used part.
+std::string arearec(std::string_view tag, char group, int arealength = -1,
+                    std::string_view stale = "");
+
+/// CR LF line ends of `s` made visible, for readable failure output.
+std::string showcrlf(std::string_view s);
+
+/// Text with LF line ends turned into DOS text.
+std::string dos(std::string_view s);
+
+struct runresult {
+  int status = -1;
+  std::string out;  // standard output
+};
+
+/// Runs the orvantis binary in the current directory, under faketime at
+/// noon of `today` when `today.year` is not 0, with `env` added to the
+/// environment ("NAME=value" each).
+runresult runbinary(const std::vector<std::string>& args, date today = {},
+                    const std::vector<std::string>& env = {});
+
+/// Runs in-process in the current directory; console text in `out`.
+runresult runinprocess(const std::vector<std::string>& args, date today,
+                       const char* board = nullptr);
+
+}  // namespace orv::test
+
+#endif  // ORVANTIS_TESTS_TESTUTIL_H_
