@@ -1,0 +1,183 @@
+// Whole-program golden tests: every folder of tests/golden is a board
+// directory and what one run in it must leave behind.
+//
+//   case.txt         the run: "today D-M-YYYY", "args A B ...", any number of
+//                    "env NAME=value" and "mkdir NAME" lines; '#' comments
+//   areas.txt        the areas of MESSAGES.EZY, one a line: echo tag and group
+//                    letter; without it the board has no MESSAGES.EZY
+//   anything else    copied into the board directory as it is (EZYMAIL.LOG,
+//                    ORVANTIS.CFG, an old report ...)
+//   expected/        console.txt (standard output, byte for byte), status.txt
+//                    (the exit status), and every report file the run writes
+//
+// The run must print exactly console.txt, end with the status, leave every
+// report of expected/ byte for byte, and create or change no other file.
+// Expected files are written for the default build settings; another
+// telephone number or board name set at build time is put in their place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::showcrlf;
+
+const fs::path kcases = fs::path(ORVANTIS_SOURCE_DIR) / "tests" / "golden";
+
+struct goldenrun {
+  date today;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::vector<std::string> dirs;
+};
+
+goldenrun readcase(const fs::path& file) {
+  goldenrun run;
+  std::istringstream in(test::getfile(file.string()));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t sp = line.find(' ');
+    std::string key = line.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (key == "today") {
+      long long d = 0, m = 0, y = 0;
+      if (std::sscanf(rest.c_str(), "%lld-%lld-%lld", &d, &m, &y) != 3) {
+        ADD_FAILURE() << file << ": bad date " << rest;
+      }
+      run.today = {d, m, y};
+    } else if (key == "args") {
+      std::istringstream words(rest);
+      for (std::string w; words >> w;) run.args.push_back(w);
+    } else if (key == "env") {
+      run.env.push_back(rest);
+    } else if (key == "mkdir") {
+      run.dirs.push_back(rest);
+    } else {
+      ADD_FAILURE() << file << ": unknown line " << line;
+    }
+  }
+  if (run.today.year == 0) ADD_FAILURE() << file << ": no date";
+  return run;
+}
+
+// MESSAGES.EZY from the readable area list.
+std::string messagesfrom(const fs::path& file) {
+  std::string ezy;
+  std::istringstream in(test::getfile(file.string()));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string tag, group;
+    if (!(fields >> tag >> group) || group.size() != 1) {
+      ADD_FAILURE() << file << ": bad area line " << line;
+      continue;
+    }
+    ezy += test::arearec(tag, group[0]);
+  }
+  return ezy;
+}
+
+void replaceall(std::string& s, const std::string& from, const std::string& to) {
+  if (from == to) return;
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+}
+
+// Expected text for this build's telephone number and default board name.
+std::string forthisbuild(std::string s) {
+  replaceall(s, "Call Quillhouse on +1-555-0100 ", "Call Quillhouse on " ORVANTIS_PHONE " ");
+  replaceall(s, " Echomail Statistics for Ezycom BBS \r\n",
+             " Echomail Statistics for " ORVANTIS_BOARD " \r\n");
+  return s;
+}
+
+std::vector<std::string> casenames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(kcases, ec)) {
+    if (e.is_directory()) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Golden : public testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, Run) {
+  const fs::path src = kcases / GetParam();
+  const goldenrun run = readcase(src / "case.txt");
+  const fs::path expected = src / "expected";
+
+  test::scopeddir board;
+  for (const auto& e : fs::directory_iterator(src)) {
+    std::string name = e.path().filename().string();
+    if (!e.is_regular_file() || name == "case.txt" || name == "areas.txt") continue;
+    fs::copy_file(e.path(), board.path() / name);
+  }
+  if (fs::exists(src / "areas.txt")) test::putfile("MESSAGES.EZY", messagesfrom(src / "areas.txt"));
+  for (const auto& d : run.dirs) fs::create_directory(d);
+  std::map<std::string, std::string> want = test::snapshot();
+
+  // An empty ORVANTIS_BOARD stands for an unset one, whatever the caller's
+  // environment holds; the case may set it.
+  std::vector<std::string> env{"ORVANTIS_BOARD="};
+  env.insert(env.end(), run.env.begin(), run.env.end());
+  test::runresult r = test::runbinary(run.args, run.today, env);
+
+  EXPECT_EQ(std::stoi(test::getfile((expected / "status.txt").string())), r.status);
+  EXPECT_EQ(showcrlf(test::getfile((expected / "console.txt").string())), showcrlf(r.out));
+
+  for (const auto& e : fs::directory_iterator(expected)) {
+    std::string name = e.path().filename().string();
+    if (name == "console.txt" || name == "status.txt") continue;
+    want[name] = forthisbuild(test::getfile(e.path().string()));
+  }
+  std::map<std::string, std::string> got = test::snapshot();
+  for (const auto& [name, bytes] : want) {
+    auto it = got.find(name);
+    if (it == got.end()) {
+      ADD_FAILURE() << name << " is missing";
+    } else {
+      EXPECT_EQ(showcrlf(bytes), showcrlf(it->second)) << name;
+    }
+  }
+  for (const auto& [name, bytes] : got) {
+    EXPECT_TRUE(want.count(name) != 0) << name << " was created";
+  }
+}
+
+std::string testname(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(casenames()), testname);
+
+TEST(GoldenCases, AreAllThere) {
+  std::vector<std::string> names = casenames();
+  for (const char* name : {"worked-example", "empty-network", "name-lengths", "long-tag",
+                           "no-networks", "duplicate-letters", "missing-messages",
+                           "missing-config", "bad-config", "other-group", "report-is-directory"}) {
+    EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace orv
