@@ -1,0 +1,144 @@
+// The DOS text reader under a random sequence of reads.
+//
+// Input: one byte for a small block size, one for the source's chunk size,
+// one for the number of operations, that many operation bytes, then the
+// text. Each operation byte picks word, word with a keep limit, skipword,
+// number, chars(n) or skipblank. The sequence runs once with the default
+// block size and whole reads, once with the small sizes; both traces must be
+// the same, and every read must keep the reader's promises.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dostext.h"
+#include "fuzzing.h"
+
+namespace {
+
+using orv::dosreader;
+using orv::isblankbyte;
+
+const std::string sentinel = "\x01untouched";
+constexpr int64_t numsentinel = 0x5eed;
+
+bool cleanword(const std::string& w) {
+  for (unsigned char c : w) {
+    if (isblankbyte(c) || c == 0x1A) return false;
+  }
+  return true;
+}
+
+bool cleanchars(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c == 0x0D || c == 0x1A) return false;
+  }
+  return true;
+}
+
+void note(std::string& trace, char op, bool ok, std::string_view value, bool metend) {
+  trace += op;
+  trace += ok ? '+' : '-';
+  trace += metend ? 'E' : '.';
+  trace += std::to_string(value.size());
+  trace += ':';
+  trace += value;
+}
+
+// Runs the operations over `text`; returns the trace.
+std::string runops(std::string_view ops, std::string_view text, size_t block, size_t chunk) {
+  orv::memsource src(text, chunk);
+  dosreader r(src, block);
+  std::string trace;
+  auto readword = [&](size_t keep) {
+    bool ended = r.metend();
+    std::string w = sentinel;
+    bool ok = r.word(w, keep);
+    FUZZCHECK(!ended || !ok);
+    FUZZCHECK(!ended || r.metend());
+    if (ok) {
+      FUZZCHECK(w.size() <= keep);
+      FUZZCHECK(keep == 0 || !w.empty());
+      FUZZCHECK(cleanword(w));
+    } else {
+      FUZZCHECK(w == sentinel);
+      FUZZCHECK(r.metend());  // a word read fails only at the end
+    }
+    note(trace, 'w', ok, ok ? w : "", r.metend());
+    return ok;
+  };
+  for (unsigned char op : ops) {
+    bool ended = r.metend();
+    unsigned param = op / 6;
+    switch (op % 6) {
+      case 0:
+        readword(SIZE_MAX);
+        break;
+      case 1:
+        readword(param % 12);
+        break;
+      case 2: {
+        bool ok = r.skipword();
+        FUZZCHECK(!ended || !ok);
+        FUZZCHECK(ok || r.metend());
+        note(trace, 's', ok, "", r.metend());
+        break;
+      }
+      case 3: {
+        int64_t n = numsentinel;
+        bool ok = r.number(n);
+        FUZZCHECK(!ended || !ok);
+        FUZZCHECK(ok || n == numsentinel);
+        note(trace, 'n', ok, ok ? std::to_string(n) : "", r.metend());
+        break;
+      }
+      case 4: {
+        size_t n = 1 + param % 12;
+        std::string s = sentinel;
+        bool ok = r.chars(n, s);
+        FUZZCHECK(!ended || !ok);
+        if (ok) {
+          FUZZCHECK(s.size() == n);
+          FUZZCHECK(cleanchars(s));
+        } else {
+          FUZZCHECK(s == sentinel);
+          FUZZCHECK(r.metend());
+        }
+        note(trace, 'c', ok, ok ? s : "", r.metend());
+        break;
+      }
+      default:
+        r.skipblank();
+        note(trace, 'b', true, "", r.metend());
+        break;
+    }
+    FUZZCHECK(!ended || r.metend());
+  }
+  // Read the rest word by word: each success takes at least one byte, so
+  // this ends, and it ends at the end of the text.
+  while (readword(SIZE_MAX)) {
+  }
+  FUZZCHECK(r.metend());
+  std::string s = sentinel;
+  int64_t n = numsentinel;
+  FUZZCHECK(!r.chars(1, s) && s == sentinel);
+  FUZZCHECK(!r.number(n) && n == numsentinel);
+  FUZZCHECK(!r.skipword());
+  r.skipblank();
+  FUZZCHECK(r.metend());
+  return trace;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  orv::fuzz::heapcopy input(data, size);
+  orv::fuzz::cursor in(input.bytes());
+  size_t block = 1 + in.byte() % 16;
+  size_t chunk = 1 + in.byte() % 64;
+  std::string_view ops = in.take(in.byte() % 64);
+  std::string_view text = in.rest();
+  std::string whole = runops(ops, text, dosreader::blocksize, SIZE_MAX);
+  std::string small = runops(ops, text, block, chunk);
+  FUZZCHECK(whole == small);
+  return 0;
+}

@@ -1,0 +1,65 @@
+// Helpers of the fuzz targets: a private copy of the input, a cursor that
+// takes parameters from its front, and a check that aborts, so that both
+// libFuzzer and the replay driver report a broken invariant as a crash.
+#ifndef ORVANTIS_FUZZ_FUZZING_H_
+#define ORVANTIS_FUZZ_FUZZING_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace orv::fuzz {
+
+#define FUZZCHECK(cond)                                                         \
+  do {                                                                          \
+    if (!(cond)) {                                                              \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      std::abort();                                                             \
+    }                                                                           \
+  } while (0)
+
+/// The input copied into a heap block of exactly its size, so that reading
+/// one byte too far is caught by AddressSanitizer.
+class heapcopy {
+ public:
+  heapcopy(const uint8_t* data, size_t size) : buf_(new char[size]), size_(size) {
+    if (size != 0) std::memcpy(buf_.get(), data, size);
+  }
+  std::string_view bytes() const { return {buf_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> buf_;
+  size_t size_;
+};
+
+/// Takes parameter bytes from the front of the input; 0 once it is used up.
+class cursor {
+ public:
+  explicit cursor(std::string_view bytes) : rest_(bytes) {}
+  uint8_t byte() {
+    if (rest_.empty()) return 0;
+    uint8_t b = static_cast<uint8_t>(rest_[0]);
+    rest_.remove_prefix(1);
+    return b;
+  }
+  /// The next `n` bytes, or fewer when the input ends.
+  std::string_view take(size_t n) {
+    std::string_view got = rest_.substr(0, n);
+    rest_.remove_prefix(got.size());
+    return got;
+  }
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace orv::fuzz
+
+#endif  // ORVANTIS_FUZZ_FUZZING_H_

@@ -1,0 +1,65 @@
+// The Ezymail log reader over arbitrary bytes.
+//
+// Input: three bytes for today (day 1-31, month 1-12, year 1980-2235), one
+// for a small block size, one for the source's chunk size, then the log. The
+// log is tallied with the default block size and with the small one; the
+// two tables must agree, and each must be consistent in itself.
+#include <cstdint>
+#include <string_view>
+
+#include "dostext.h"
+#include "echotags.h"
+#include "fuzzing.h"
+#include "logread.h"
+
+namespace {
+
+using namespace orv;
+
+void checktable(const echotags& t) {
+  size_t slots = t.tags.size();
+  FUZZCHECK(slots >= 1);
+  FUZZCHECK(t.numtag.size() == slots && t.status.size() == slots && t.echogroup.size() == slots);
+  FUZZCHECK(t.numoftags() == slots - 1);
+  for (size_t x = 1; x <= t.numoftags(); ++x) {
+    const std::string& tag = t.tags[x];
+    FUZZCHECK(!tag.empty());
+    for (unsigned char c : tag) FUZZCHECK(!isblankbyte(c) && c != 0x1A);
+    FUZZCHECK(t.find(tag) == x);
+    FUZZCHECK(t.numtag[x] == addcount(t.status[x][0], t.status[x][1]));
+    FUZZCHECK(t.echogroup[x] == 0);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::heapcopy input(data, size);
+  fuzz::cursor in(input.bytes());
+  date today;
+  today.day = 1 + in.byte() % 31;
+  today.mon = 1 + in.byte() % 12;
+  today.year = 1980 + in.byte();
+  size_t block = 1 + in.byte() % 16;
+  size_t chunk = 1 + in.byte() % 64;
+  std::string_view log = in.rest();
+
+  memsource src1(log);
+  dosreader r1(src1);
+  echotags t1;
+  window w1 = tallylog(r1, today, t1);
+  FUZZCHECK(w1.today == today);
+  FUZZCHECK(w1.first == windowstart(today));
+  FUZZCHECK(r1.metend());  // the log is always read to its end
+  checktable(t1);
+
+  memsource src2(log, chunk);
+  dosreader r2(src2, block);
+  echotags t2;
+  window w2 = tallylog(r2, today, t2);
+  FUZZCHECK(w2.first == w1.first && w2.today == w1.today);
+  FUZZCHECK(t2.tags == t1.tags);
+  FUZZCHECK(t2.numtag == t1.numtag);
+  FUZZCHECK(t2.status == t1.status);
+  return 0;
+}

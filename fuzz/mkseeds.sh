@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+# Every seed is made here from readable text, so none of them is an
+# unexplained blob; run it again after changing a seed. Each target's input
+# layout is described at the top of its <target>_fuzz.cc.
+set -euo pipefail
+cd "$(dirname "$0")"
+export LC_ALL=C
+
+# byte N: the byte of value N (0-255).
+byte() { printf "\\$(printf '%03o' "$1")"; }
+
+# zeros N: N zero bytes.
+zeros() { head -c "$1" /dev/zero; }
+
+# arearec TAG GROUP [AREALENGTH]: one 177-byte MESSAGES.EZY record: name
+# "Area TAG", the tag (cut to 30 bytes) in areatag, GROUP at offset 158.
+arearec() {
+  local tag=$1 group=$2 len=${3:-${#1}}
+  local name="Area ${tag:0:25}" t=${tag:0:30}
+  byte "${#name}"; printf '%s' "$name"; zeros $((30 - ${#name}))
+  byte "$len"; printf '%s' "$t"; zeros $((30 - ${#t}))
+  zeros 96
+  printf '%s' "$group"
+  zeros 18
+}
+
+# today DAY MONTH YEAR: the three date bytes of the logread and run inputs.
+today() { byte $(($1 - 1)); byte $(($2 - 1)); byte $(($3 - 1980)); }
+
+# Text with LF line ends turned into CR LF.
+dos() { sed 's/$/\r/'; }
+
+rm -rf corpus
+mkdir -p corpus/dostext corpus/logread corpus/netlist corpus/msgareas corpus/run
+
+# --- dostext: block byte, chunk byte, operation count, operations, text.
+# Operations: 0 word, 1+6k word keeping k bytes, 2 skipword, 3 number,
+# 4+6(n-1) chars(n), 5 skipblank.
+ops() { byte $#; for op in "$@"; do byte "$op"; done; }
+{ byte 2; byte 4; ops 0 3 4 16 4 3 0 3 2 2 0 25 5 4
+  printf -- '---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 a b X\n' | dos
+} > corpus/dostext/header
+{ byte 0; byte 0; ops 4 4 4 70 5 0 1 7 13 2 3
+  printf 'W Worldnet\r\r\nF\t\vFidonet\f \x80\xff\x00x\r\n\x1aQ never read'
+} > corpus/dostext/ctrlz
+{ byte 6; byte 1; ops 3 3 3 3 3 3 0 3 3
+  printf '+12 -7 18446744073709551616 - +x 0042\n99'
+} > corpus/dostext/numbers
+{ byte 15; byte 63; ops 4 5 0 3 2; } > corpus/dostext/empty
+{ byte 1; byte 2; ops 64 64 0 5 64
+  printf 'word'
+} > corpus/dostext/lastword
+
+# --- logread: today, block byte, chunk byte, log.
+{ today 18 1 1993; byte 3; byte 7
+  printf -- 'Tossed 1 a b OLD\n---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\n' | dos
+  printf -- 'Scanned 3 msgs from FIDO.SYSOP\nTossed Packet 5 a b X\nTossed 2 msgs to WN.CHAT\n' | dos
+} > corpus/logread/week
+{ today 3 1 1993; byte 0; byte 0
+  printf -- '---------- 27 Dec 1992\nTossed 1 a b X\n---------- 28 Dec 1992\nTossed 2 a b Y\n' | dos
+  printf -- 'Scanned +4 a b Y\nTossed -3 a b Z\nTossed many a b Z\n' | dos
+} > corpus/logread/newyear
+{ today 2 3 2000; byte 15; byte 1
+  printf -- '---------- 24 Feb 2000\nTossed 1 a b X\n---------- 25 Feb 2000\n' | dos
+  printf -- 'Tossed 18446744073709551615 a b W\nScanned 40000 a b W\nTossed 5 a b' | dos
+} > corpus/logread/leapyear
+{ today 15 6 2024; byte 4; byte 9
+  printf -- '---------- 15  Jun 2024\n---------- 12 Foo 2024\nTossed 1 a b X\x1aScanned 9 a b Y\n'
+} > corpus/logread/oddheaders
+
+# --- netlist: block byte, chunk byte, ORVANTIS.CFG.
+{ byte 3; byte 5; printf 'W Worldnet\nF Fidonet\nz zonenet\n' | dos; } > corpus/netlist/good
+{ byte 0; byte 0; printf 'W Worldnet\n1 Bad\nX Fine\n' | dos; } > corpus/netlist/badletter
+{ byte 7; byte 2; printf 'WWorldnet\r\nF\r\n\r\nFidonet'; } > corpus/netlist/nospace
+{ byte 1; byte 1; printf 'w worldnet\x1aQ never read\n'; } > corpus/netlist/ctrlz
+
+# --- msgareas: chunk byte, tag count, length byte and bytes of each tag,
+# then the records.
+tags() { byte $#; for t in "$@"; do byte $((${#t} - 1)); printf '%s' "$t"; done; }
+{ byte 255; tags FIDO.SYSOP WN.CHAT
+  arearec FIDO.SYSOP W; arearec OTHER F; arearec WN.CHAT W; arearec FIDO.SYSOP F
+} > corpus/msgareas/groups
+long=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
+{ byte 40; tags "${long:0:30}" "${long:0:32}" SHORT
+  arearec "$long" Z 36; arearec SHORT S 3; arearec SHORTER T 5; arearec X Q
+  head -c 100 < <(arearec SHORT R)
+} > corpus/msgareas/longtags
+{ byte 0; tags A
+  arearec A B; arearec A C; arearec A D
+} > corpus/msgareas/stopearly
+{ byte 88; tags; arearec NONE N; } > corpus/msgareas/notags
+
+# --- run: today, then log, ORVANTIS.CFG and MESSAGES.EZY parted by "====" lines.
+sep() { printf '\n====\n'; }
+{ today 18 1 1993
+  printf -- '---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 msgs from WN.CHAT\n' | dos
+  sep; printf 'W Worldnet\nF Fidonet\n' | dos
+  sep; arearec FIDO.SYSOP F; arearec WN.CHAT W; arearec UNUSED W
+} > corpus/run/ok
+{ today 18 1 1993
+  printf -- '---------- 15 Jan 1993\nTossed 1 a b X\n' | dos
+  sep; printf 'W Worldnet\n# comment\n' | dos
+  sep; arearec X W
+} > corpus/run/badcfg
+{ today 7 3 1993
+  printf -- '---------- 1 Mar 1993\nTossed 1 a b X\n' | dos
+  sep; printf 'W Worldnet\n' | dos
+} > corpus/run/nomessages
+{ today 1 1 2000; printf -- '---------- 1 Jan 2000\n' | dos; } > corpus/run/logonly

@@ -1,0 +1,173 @@
+// A whole run in-process, in a board directory of its own.
+//
+// Input: three bytes for today (day 1-31, month 1-12, year 1980-2235), then
+// the log, ORVANTIS.CFG and MESSAGES.EZY, the three parted by a line
+// "====". Missing parts are missing files. Each run must end with status 0,
+// 1 or 2, leave the input files as they were and create nothing but
+// reports, which are removed before the next input.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "dostext.h"
+#include "fuzzing.h"
+#include "orvantis.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orv;
+
+constexpr std::string_view marker = "\n====\n";
+constexpr const char* logname = "LOG";
+constexpr const char* cfgname = "ORVANTIS.CFG";
+constexpr const char* msgname = "MESSAGES.EZY";
+
+// The board directory, made on first use and removed when the process ends.
+class boarddir {
+ public:
+  boarddir() {
+    std::string templ = (fs::temp_directory_path() / "orvfuzz.XXXXXX").string();
+    FUZZCHECK(mkdtemp(templ.data()) != nullptr);
+    path_ = templ;
+  }
+  ~boarddir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  boarddir(const boarddir&) = delete;
+  boarddir& operator=(const boarddir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Enters `dir` for the lifetime of the object, then goes back.
+class inside {
+ public:
+  explicit inside(const fs::path& dir) : back_(open(".", O_RDONLY | O_DIRECTORY)) {
+    FUZZCHECK(back_ >= 0);
+    FUZZCHECK(chdir(dir.c_str()) == 0);
+  }
+  ~inside() {
+    FUZZCHECK(fchdir(back_) == 0);
+    close(back_);
+  }
+  inside(const inside&) = delete;
+  inside& operator=(const inside&) = delete;
+
+ private:
+  int back_;
+};
+
+void putfile(const char* name, std::string_view bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  FUZZCHECK(f.good());
+}
+
+std::string getfile(const fs::path& name) {
+  std::ifstream f(name, std::ios::binary);
+  FUZZCHECK(f.good());
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool isreportname(const std::string& name) {
+  return name.size() == 9 && isletter(static_cast<unsigned char>(name[0])) &&
+         name.compare(1, std::string::npos, "ECHO.TXT") == 0;
+}
+
+// The entries of the current directory, gathered before any is removed.
+std::vector<fs::directory_entry> entries() {
+  return {fs::directory_iterator("."), fs::directory_iterator()};
+}
+
+// An input file, or its absence.
+struct part {
+  std::string_view bytes;
+  bool present = false;
+};
+
+// Parts `r` at the first two markers; the last part takes all the rest.
+std::array<part, 3> split(std::string_view r) {
+  std::array<part, 3> parts;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    parts[i].present = true;
+    size_t at = i + 1 == parts.size() ? std::string_view::npos : r.find(marker);
+    if (at == std::string_view::npos) {
+      parts[i].bytes = r;
+      break;
+    }
+    parts[i].bytes = r.substr(0, at);
+    r.remove_prefix(at + marker.size());
+  }
+  return parts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static boarddir board;
+  fuzz::heapcopy input(data, size);
+  fuzz::cursor in(input.bytes());
+  date today;
+  today.day = 1 + in.byte() % 31;
+  today.mon = 1 + in.byte() % 12;
+  today.year = 1980 + in.byte();
+  const std::array<part, 3> parts = split(in.rest());
+  const char* names[3] = {logname, cfgname, msgname};
+
+  inside here(board.path());
+  for (const auto& e : entries()) fs::remove_all(e.path());
+  for (int i = 0; i < 3; ++i) {
+    if (parts[i].present) putfile(names[i], parts[i].bytes);
+  }
+
+  std::string console;
+  doswriter con(&console);
+  runcontext ctx;
+  ctx.args = {logname};
+  ctx.today = today;
+  ctx.console = &con;
+  int status = run(ctx);
+  FUZZCHECK(status == 0 || status == 1 || status == 2);
+  if (status == 0) {
+    constexpr std::string_view done = "ORVANTIS 1.1 finished...\r\n";
+    FUZZCHECK(console.size() >= done.size() &&
+              console.compare(console.size() - done.size(), done.size(), done) == 0);
+  }
+
+  // The inputs are as they were; anything else is a report, removed here.
+  int found = 0;
+  for (const auto& e : entries()) {
+    std::string name = e.path().filename().string();
+    int which = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (parts[i].present && name == names[i]) which = i;
+    }
+    FUZZCHECK(e.is_regular_file() && !e.is_symlink());
+    if (which >= 0) {
+      FUZZCHECK(getfile(e.path()) == parts[which].bytes);
+      ++found;
+    } else {
+      FUZZCHECK(isreportname(name));
+      fs::remove(e.path());
+    }
+  }
+  int written = 0;
+  for (const auto& p : parts) written += p.present ? 1 : 0;
+  FUZZCHECK(found == written);
+  return 0;
+}

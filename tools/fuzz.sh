@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang++ in build-fuzz and runs
+# each for the given number of seconds (default 60), all at once, starting
+# from a scratch copy of its seed corpus. Exits non-zero on any finding;
+# crashing inputs and logs are kept in build-fuzz/findings/.
+#
+#   tools/fuzz.sh [seconds-per-target]
+#
+# FUZZ_TARGETS="logread run" limits the run to some targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+secs=${1:-60}
+targets=(${FUZZ_TARGETS:-dostext logread netlist msgareas run})
+jobs=$(nproc 2>/dev/null || echo 2)
+
+CXX=${CXX:-clang++} cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVANTIS_LIBFUZZER=ON -DORVANTIS_TESTS=OFF -DORVANTIS_BENCH=OFF
+cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvfuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+findings=$root/build-fuzz/findings
+rm -rf "$findings"
+
+maxlen() {
+  case $1 in
+    dostext | netlist) echo 4096 ;;
+    run) echo 32768 ;;
+    *) echo 16384 ;;
+  esac
+}
+
+declare -A pids
+for t in "${targets[@]}"; do
+  mkdir -p "$scratch/$t/artifacts"
+  cp -r "fuzz/corpus/$t" "$scratch/$t/corpus"
+  dict=()
+  case $t in logread | run) dict=(-dict="$root/fuzz/ezymail.dict") ;; esac
+  (
+    cd "$scratch/$t"
+    export TMPDIR="$scratch/$t"
+    exec "$root/build-fuzz/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$secs" \
+      -rss_limit_mb=2048 -timeout=10 -max_len="$(maxlen "$t")" -print_final_stats=1 \
+      -artifact_prefix="$scratch/$t/artifacts/" "$scratch/$t/corpus" >"$scratch/$t/log" 2>&1
+  ) &
+  pids[$t]=$!
+done
+
+failed=0
+for t in "${targets[@]}"; do
+  status=0
+  wait "${pids[$t]}" || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$t/log")
+  if [ "$status" -ne 0 ] || [ -n "$(ls -A "$scratch/$t/artifacts")" ]; then
+    failed=1
+    mkdir -p "$findings/$t"
+    cp -r "$scratch/$t/artifacts/." "$scratch/$t/log" "$findings/$t/"
+    echo "FAIL $t (status $status): see $findings/$t"
+    tail -n 40 "$scratch/$t/log"
+  else
+    echo "ok   $t: ${runs:-?} runs in ${secs}s"
+  fi
+done
+exit "$failed"
