@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,23 @@ class dosreader {
   /// Reads exactly `n` bytes as they come, white space included. Fails,
   /// leaving `out` unchanged, when fewer than `n` are left.
   bool chars(size_t n, std::string& out);
+
+  /// Reads words, as word() would one after another, until one equals one of
+  /// `keys`, and returns its index; -1 when the file ends first. Keys are
+  /// non-empty words. The words passed over are never stored, so this runs
+  /// at close to the speed of memory.
+  int findword(std::span<const std::string_view> keys);
+
+  /// The bytes read from the file but not yet consumed, with the text rules
+  /// already applied (no CR, nothing from a Ctrl-Z on). It may be empty, and
+  /// it ends wherever the current block ends, which is not the end of the
+  /// file unless metend() says so. For parsers that take a fast path over
+  /// whole records in the block and fall back to the reads above near its end.
+  std::string_view buffered() const {
+    return {reinterpret_cast<const char*>(pos_), static_cast<size_t>(end_ - pos_)};
+  }
+  /// Consumes `n` bytes of buffered(); n must not exceed its size.
+  void consume(size_t n) { pos_ += n; }
 
   /// Calls `chunk(first, last)` for consecutive pieces of the next word, in
   /// order, after skipping white space. Returns false, calling nothing, when

@@ -24,7 +24,8 @@ int64_t monthlength(int64_t mon, int64_t year) {
   }
 }
 
-constexpr std::string_view kheader = "----------";
+constexpr std::string_view headerkey[] = {"----------"};
+constexpr std::string_view entrykeys[] = {"Tossed", "Scanned"};  // incoming, outgoing
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {
@@ -50,8 +51,7 @@ bool findstart(dosreader& log, const date& first) {
   std::string tok;
   std::string cmonth;
   for (;;) {
-    if (!log.word(tok, kheader.size() + 1)) return false;
-    if (tok != kheader) continue;
+    if (log.findword(headerkey) < 0) return false;
     log.number(hdr.day);
     log.chars(1, tok);
     log.chars(3, cmonth);
@@ -105,19 +105,58 @@ bool readcount(dosreader& log, counttoken& out) {
   return true;
 }
 
+// The value of a count word's bytes: leading decimal digits after an
+// optional sign, modulo 2^64; none give 0.
+int64_t countvalue(std::string_view w) {
+  size_t i = 0;
+  bool negative = false;
+  if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
+    negative = w[0] == '-';
+    i = 1;
+  }
+  uint64_t v = 0;
+  for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) v = v * 10 + static_cast<unsigned>(w[i] - '0');
+  return static_cast<int64_t>(negative ? 0 - v : v);
+}
+
+enum class fastresult { recorded, packet, fallback };
+
+// Reads the rest of an entry (count, two words, tag) straight out of the
+// reader's block when all of it, and the white space behind the tag, is
+// there. Otherwise consumes nothing and leaves the entry to the ordinary
+// reads, which handle block seams and the end of the file.
+fastresult fastentry(dosreader& log, echotags& table, direction dir) {
+  const std::string_view buf = log.buffered();
+  const char* p = buf.data();
+  const char* const end = p + buf.size();
+  auto blank = [](char c) { return isblankbyte(static_cast<unsigned char>(c)); };
+  // Moves p over white space and the word behind it; false at the block's end.
+  auto nextword = [&](std::string_view& w) {
+    while (p != end && blank(*p)) ++p;
+    const char* start = p;
+    while (p != end && !blank(*p)) ++p;
+    w = std::string_view(start, static_cast<size_t>(p - start));
+    return p != end;
+  };
+  std::string_view count, skip, tag;
+  if (!nextword(count)) return fastresult::fallback;
+  if (count == "Packet") {
+    log.consume(static_cast<size_t>(p - buf.data()));
+    return fastresult::packet;
+  }
+  if (!nextword(skip) || !nextword(skip) || !nextword(tag)) return fastresult::fallback;
+  table.record(tag, countvalue(count), dir);
+  log.consume(static_cast<size_t>(p - buf.data()));
+  return fastresult::recorded;
+}
+
 void tally(dosreader& log, echotags& table) {
-  std::string tok;
   std::string tag;
   while (!log.metend()) {
-    if (!log.word(tok, 8)) return;
-    direction dir;
-    if (tok == "Tossed") {
-      dir = direction::incoming;
-    } else if (tok == "Scanned") {
-      dir = direction::outgoing;
-    } else {
-      continue;
-    }
+    int key = log.findword(entrykeys);
+    if (key < 0) return;
+    direction dir = key == 0 ? direction::incoming : direction::outgoing;
+    if (fastentry(log, table, dir) != fastresult::fallback) continue;
     counttoken count;
     if (!readcount(log, count)) return;
     if (count.packet) continue;

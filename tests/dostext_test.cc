@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -162,6 +164,131 @@ TEST(DosWriter, FailedWriteIsSticky) {
   w.put("y");
   EXPECT_FALSE(w.ok());
   std::fclose(f);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// A plain model of the reading rules over the text with CRs dropped and cut
+// at the first Ctrl-Z, one byte at a time.
+struct modelreader {
+  std::string s;
+  size_t i = 0;
+  bool end = false;
+
+  explicit modelreader(std::string_view raw) {
+    for (char c : raw.substr(0, raw.find('\x1A'))) {
+      if (c != '\r') s += c;
+    }
+  }
+  bool blank(char c) const { return isblankbyte(static_cast<unsigned char>(c)); }
+  void skipblank() {
+    while (i < s.size() && blank(s[i])) ++i;
+    if (i == s.size()) end = true;
+  }
+  bool word(std::string& out, size_t keep) {
+    skipblank();
+    if (i == s.size()) return false;
+    size_t j = i;
+    while (j < s.size() && !blank(s[j])) ++j;
+    out = s.substr(i, std::min(keep, j - i));
+    i = j;
+    if (i == s.size()) end = true;
+    return true;
+  }
+  bool number(int64_t& out) {
+    skipblank();
+    if (i == s.size()) return false;
+    bool negative = false;
+    if (s[i] == '+' || s[i] == '-') {
+      negative = s[i++] == '-';
+      if (i == s.size()) return end = true, false;
+    }
+    if (s[i] < '0' || s[i] > '9') return false;
+    uint64_t v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + static_cast<unsigned>(s[i++] - '0');
+    if (i == s.size()) end = true;
+    out = static_cast<int64_t>(negative ? 0 - v : v);
+    return true;
+  }
+  bool chars(size_t n, std::string& out) {
+    if (s.size() - i < n) {
+      i = s.size();
+      return end = true, false;
+    }
+    out = s.substr(i, n);
+    i += n;
+    return true;
+  }
+  int findword(std::span<const std::string_view> keys) {
+    std::string w;
+    for (;;) {
+      if (!word(w, SIZE_MAX)) return -1;
+      for (size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k] == w) return static_cast<int>(k);
+      }
+    }
+  }
+};
+
+// Random text made of the pieces logs are made of, with CRs, Ctrl-Z and
+// high bytes thrown in.
+std::string randomtext(std::mt19937& rng) {
+  static const char* pieces[] = {"Tossed", "Scanned", "----------", "Tos\rsed", "Packet", "T",
+                                 "S",      "-",       "12",         "-5",       "+",      "a",
+                                 "bc",     " ",       "\n",         "\r\n",     "\r",     "\t",
+                                 "\xE9",   "  ",      "\r\r\n",     "15 Jan 1993", "x\rTossed"};
+  std::string s;
+  size_t n = rng() % 60;
+  for (size_t k = 0; k < n; ++k) s += pieces[rng() % std::size(pieces)];
+  if (rng() % 10 == 0) s.insert(rng() % (s.size() + 1), 1, '\x1A');
+  return s;
+}
+
+TEST(DosReader, AgreesWithAPlainModel) {
+  constexpr std::string_view entrykeys[] = {"Tossed", "Scanned"};
+  constexpr std::string_view headerkey[] = {"----------"};
+  std::mt19937 rng(20261220);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = randomtext(rng);
+    size_t block = round % 4 == 0 ? dosreader::blocksize : 1 + rng() % 17;
+    size_t chunk = round % 3 == 0 ? SIZE_MAX : 1 + rng() % 9;
+    memsource src(text, chunk);
+    dosreader r(src, block);
+    modelreader m(text);
+    std::string got = "old", want = "old";
+    int64_t gotn = 7, wantn = 7;
+    std::string ops;
+    for (int step = 0; step < 25; ++step) {
+      int op = static_cast<int>(rng() % 7);
+      size_t n = rng() % 4;
+      ops += std::to_string(op) + " ";
+      bool a = true, b = true;
+      int ka = 0, kb = 0;
+      switch (op) {
+        case 0: a = r.word(got, n == 0 ? SIZE_MAX : n); b = m.word(want, n == 0 ? SIZE_MAX : n); break;
+        case 1: {
+          std::string ignored;
+          a = r.skipword();
+          b = m.word(ignored, 0);
+          break;
+        }
+        case 2: a = r.number(gotn); b = m.number(wantn); break;
+        case 3: a = r.chars(n, got); b = m.chars(n, want); break;
+        case 4: r.skipblank(); m.skipblank(); break;
+        case 5: ka = r.findword(entrykeys); kb = m.findword(entrykeys); break;
+        case 6: ka = r.findword(headerkey); kb = m.findword(headerkey); break;
+      }
+      ASSERT_EQ(b, a) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
+      ASSERT_EQ(kb, ka) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
+      ASSERT_EQ(want, got) << "ops " << ops << "text \"" << visible(text) << "\"";
+      ASSERT_EQ(wantn, gotn) << "ops " << ops << "text \"" << visible(text) << "\"";
+      ASSERT_EQ(m.end, r.metend()) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
+    }
+  }
 }
 
 }  // namespace
