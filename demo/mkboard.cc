@@ -1,0 +1,254 @@
+// mkboard: writes the files of a demo Ezycom board into the current
+// directory, for ORVANTIS to make its weekly reports from.
+//
+//   mkboard AREAS [YYYY-MM-DD]
+//
+// AREAS lists the message areas, one a line: echo tag, group letter, the
+// messages a day the area sees, and the area's name (blank lines and lines
+// starting with '#' are skipped). From it mkboard writes
+//   MESSAGES.EZY  one 177-byte Ezycom area record per area, in list order;
+//   EZYMAIL.LOG   an Ezymail-style log of ten days ending on the date given
+//                 (today by default), DOS text with CR LF line ends: a date
+//                 header a day, then toss and scan runs with "Tossed" and
+//                 "Scanned" lines, packets and other chatter. Its first three
+//                 days lie before ORVANTIS's seven-day window.
+// The same list and date always give the same files.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ezy/messages.h"
+
+namespace {
+
+namespace field = orv::ezy::messagefield;
+namespace chr = std::chrono;
+
+struct area {
+  std::string tag;
+  char group = 0;
+  int perday = 0;
+  std::string name;
+};
+
+constexpr const char* usage = "Usage: mkboard AREAS [YYYY-MM-DD]\n";
+
+bool readareas(const std::string& path, std::vector<area>& out) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << "mkboard: cannot read " << path << "\n";
+    return false;
+  }
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::istringstream fields(line);
+    area a;
+    std::string group;
+    bool ok = static_cast<bool>(fields >> a.tag >> group >> a.perday);
+    std::getline(fields >> std::ws, a.name);  // may be empty
+    if (!ok || a.tag.size() > field::areatag_w || group.size() != 1 || a.perday < 0) {
+      std::cerr << "mkboard: " << path << ":" << n
+                << ": expected: tag (at most 30 bytes), group letter, messages a day, name\n";
+      return false;
+    }
+    a.group = group[0];
+    if (a.name.empty()) a.name = a.tag;
+    out.push_back(a);
+  }
+  return true;
+}
+
+// Little-endian fields and length-prefixed texts of a record.
+void put16(std::string& r, size_t at, uint16_t v) {
+  r[at] = static_cast<char>(v & 0xFF);
+  r[at + 1] = static_cast<char>(v >> 8);
+}
+
+void put32(std::string& r, size_t at, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) r[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A text of up to `width` bytes at `at`, its length in the byte at `lenat`.
+void puttext(std::string& r, size_t lenat, size_t at, size_t width, const std::string& s) {
+  std::string t = s.substr(0, width);
+  r[lenat] = static_cast<char>(t.size());
+  r.replace(at, t.size(), t);
+}
+
+std::string arearecord(const area& a) {
+  std::string r(orv::ezy::messagerecordsize, '\0');
+  puttext(r, field::namelength, field::name, field::name_w, a.name);
+  puttext(r, field::arealength, field::areatag, field::areatag_w, a.tag);
+  // QWK names and origin lines are stored as a length byte and the text.
+  puttext(r, field::qwkname, field::qwkname + 1, field::qwkname_w - 1, a.tag);
+  r[field::typ] = 1;
+  r[field::dayskill] = 60;
+  r[field::recvkill] = 14;
+  put16(r, field::countkill, 500);
+  put16(r, field::kilobytekill, 1024);
+  put16(r, field::readsecurity, 10);
+  put32(r, field::readflags, 0);
+  put16(r, field::writesecurity, 20);
+  put32(r, field::writeflags, 0);
+  put16(r, field::sysopsecurity, 100);
+  put32(r, field::sysopflags, 0);
+  puttext(r, field::originline, field::originline + 1, field::originline_w - 1,
+          "Quillhouse Demo BBS - +1-555-0100");
+  r[field::originaddress] = 1;
+  r[field::areagroup] = a.group;
+  r[field::messgroup] = 1;
+  return r;
+}
+
+constexpr std::array<const char*, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Writes one log line at a time, each ending in CR LF, with Ezymail's time
+// stamp ("15-Dec 01:23:45") in front.
+class logwriter {
+ public:
+  explicit logwriter(std::string& out) : out_(out) {}
+  void raw(const std::string& text) { out_ += text + "\r\n"; }
+  void setday(unsigned day, unsigned mon) {
+    day_ = day;
+    mon_ = mon;
+  }
+  void at(int secs) { secs_ = secs; }
+  void line(const std::string& text, int advance = 1) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "  %02u-%s %02d:%02d:%02d  ", day_, months[mon_ - 1],
+                  secs_ / 3600 % 24, secs_ / 60 % 60, secs_ % 60);
+    raw(stamp + text);
+    secs_ += advance;
+  }
+
+ private:
+  std::string& out_;
+  unsigned day_ = 1, mon_ = 1;
+  int secs_ = 0;
+};
+
+std::string hex8(uint32_t v) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%08X", static_cast<unsigned>(v));
+  return s;
+}
+
+// One toss-and-scan run of Ezymail, starting `secs` after midnight.
+void mailrun(logwriter& log, std::mt19937& rng, const std::vector<area>& areas, int secs) {
+  auto upto = [&rng](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % (n + 1)); };
+  static const char* uplinks[] = {"1:234/5", "2:250/1", "3:690/1"};
+  log.at(secs);
+  log.line("Ezymail 1.02 started: toss and scan");
+  log.line("Inbound C:\\EZY\\INBOUND", 2);
+  int packets = 1 + upto(2);
+  for (int p = 0; p < packets; ++p) {
+    const char* from = uplinks[rng() % 3];
+    log.line("Unpacking " + hex8(rng()) + ".SU" + std::to_string(rng() % 10) + " from " + from);
+    log.line("Tossed Packet " + hex8(rng()) + ".PKT from " + from + ", " +
+                 std::to_string(2000 + rng() % 30000) + " bytes",
+             3);
+  }
+  for (const area& a : areas) {
+    int n = upto(a.perday);
+    if (n == 0) continue;
+    log.line("Tossed " + std::to_string(n) + (n == 1 ? " message" : " messages") + " to " + a.tag);
+  }
+  if (rng() % 4 == 0) log.line("Duplicates: " + std::to_string(1 + rng() % 3) + " moved to DUPES");
+  log.line("Scanning message base for outbound mail", 4);
+  for (const area& a : areas) {
+    int n = upto(a.perday / 2);
+    if (n == 0) continue;
+    log.line("Scanned " + std::to_string(n) + (n == 1 ? " message" : " messages") + " from " +
+             a.tag);
+  }
+  log.line("Packing mail for " + std::string(uplinks[rng() % 3]));
+  log.line("Ezymail 1.02 finished");
+}
+
+bool writefile(const char* name, const std::string& bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) {
+    std::cerr << "mkboard: cannot write " << name << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool parsedate(const std::string& s, chr::year_month_day& out) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(s.c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3) return false;
+  out = chr::year{y} / chr::month{m} / chr::day{d};
+  return out.ok() && y >= 1980 && y <= 9999;
+}
+
+chr::year_month_day localtoday() {
+  std::time_t now = std::time(nullptr);
+  const std::tm* t = std::localtime(&now);
+  return chr::year{t->tm_year + 1900} / chr::month{static_cast<unsigned>(t->tm_mon + 1)} /
+         chr::day{static_cast<unsigned>(t->tm_mday)};
+}
+
+std::string dmy(const chr::year_month_day& d) {
+  return std::to_string(static_cast<unsigned>(d.day())) + "-" +
+         std::to_string(static_cast<unsigned>(d.month())) + "-" +
+         std::to_string(static_cast<int>(d.year()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << usage;
+    return 1;
+  }
+  chr::year_month_day last = localtoday();
+  if (argc == 3 && !parsedate(argv[2], last)) {
+    std::cerr << "mkboard: not a date: " << argv[2] << "\n" << usage;
+    return 1;
+  }
+  std::vector<area> areas;
+  if (!readareas(argv[1], areas)) return 2;
+
+  std::string ezy;
+  for (const area& a : areas) ezy += arearecord(a);
+
+  constexpr int days = 10;
+  // The date is the seed: the same day always gives the same log.
+  std::mt19937 rng(static_cast<unsigned>(static_cast<int>(last.year())) * 10000 +
+                   static_cast<unsigned>(last.month()) * 100 + static_cast<unsigned>(last.day()));
+  std::string text;
+  logwriter log(text);
+  const chr::sys_days end{last};
+  chr::year_month_day first{end - chr::days{days - 1}};
+  for (int i = days - 1; i >= 0; --i) {
+    chr::year_month_day d{end - chr::days{i}};
+    unsigned day = static_cast<unsigned>(d.day());
+    unsigned mon = static_cast<unsigned>(d.month());
+    log.raw("---------- " + std::to_string(day) + " " + months[mon - 1] + " " +
+            std::to_string(static_cast<int>(d.year())) + "  Ezymail 1.02");
+    log.setday(day, mon);
+    mailrun(log, rng, areas, 3600 + static_cast<int>(rng() % 3600));
+    mailrun(log, rng, areas, 13 * 3600 + static_cast<int>(rng() % 7200));
+  }
+
+  if (!writefile("MESSAGES.EZY", ezy) || !writefile("EZYMAIL.LOG", text)) return 2;
+  std::cout << "mkboard: MESSAGES.EZY with " << areas.size() << " areas, EZYMAIL.LOG from "
+            << dmy(first) << " to " << dmy(last) << "\n";
+  return 0;
+}
