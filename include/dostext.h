@@ -12,9 +12,11 @@
 #ifndef ORVANTIS_DOSTEXT_H_
 #define ORVANTIS_DOSTEXT_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +62,65 @@ class memsource : public bytesource {
 
 /// True for the six white-space bytes of DOS text.
 inline bool isblankbyte(unsigned char c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+
+// Eight bytes at a time, as 64-bit words with one flag bit (0x80) a byte.
+namespace dostextbits {
+
+inline uint64_t load8(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+/// 0x80 in each byte of `v` that is zero.
+inline uint64_t zerobytes(uint64_t v) {
+  constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((v & low7) + low7) | v | low7);
+}
+
+/// 0x80 in each byte of `v` that is white space: 0x20, or 0x09 to 0x0D.
+inline uint64_t blankbytes(uint64_t v) {
+  constexpr uint64_t high = 0x8080808080808080ull;
+  uint64_t x = v & 0x7F7F7F7F7F7F7F7Full;           // no carry can leave a byte below
+  uint64_t atleast9 = x + 0x7777777777777777ull;   // high bit set from 0x09 on
+  uint64_t atleast14 = x + 0x7272727272727272ull;  // high bit set from 0x0E on
+  return (atleast9 & ~atleast14 & ~v & high) | zerobytes(v ^ 0x2020202020202020ull);
+}
+
+/// Index of the first flagged byte of a non-zero mask, in memory order.
+inline size_t firstflag(uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<size_t>(std::countr_zero(mask)) / 8;
+  } else {
+    return static_cast<size_t>(std::countl_zero(mask)) / 8;
+  }
+}
+
+}  // namespace dostextbits
+
+/// The first white-space byte of [p, e), or e.
+inline const unsigned char* findblank(const unsigned char* p, const unsigned char* e) {
+  using namespace dostextbits;
+  while (e - p >= 8) {
+    if (uint64_t m = blankbytes(load8(p)); m != 0) return p + firstflag(m);
+    p += 8;
+  }
+  while (p != e && !isblankbyte(*p)) ++p;
+  return p;
+}
+
+/// The first byte of [p, e) that is no white space, or e.
+inline const unsigned char* skipblanks(const unsigned char* p, const unsigned char* e) {
+  using namespace dostextbits;
+  while (e - p >= 8) {
+    if (uint64_t m = ~blankbytes(load8(p)) & 0x8080808080808080ull; m != 0) {
+      return p + firstflag(m);
+    }
+    p += 8;
+  }
+  while (p != e && isblankbyte(*p)) ++p;
+  return p;
+}
 
 /// True for the 52 ASCII letters and nothing else.
 inline bool isletter(unsigned char c) {
@@ -107,16 +168,17 @@ class dosreader {
   /// at close to the speed of memory.
   int findword(std::span<const std::string_view> keys);
 
-  /// The bytes read from the file but not yet consumed, with the text rules
-  /// already applied (no CR, nothing from a Ctrl-Z on). It may be empty, and
-  /// it ends wherever the current block ends, which is not the end of the
-  /// file unless metend() says so. For parsers that take a fast path over
-  /// whole records in the block and fall back to the reads above near its end.
-  std::string_view buffered() const {
-    return {reinterpret_cast<const char*>(pos_), static_cast<size_t>(end_ - pos_)};
+  /// Looks at the next out.size() words without consuming them, when all of
+  /// them and the white space behind the last lie in the current block with
+  /// no CR inside a word. The views point into the block and stay valid up to
+  /// the next read. False, with nothing consumed, when that is not so: the
+  /// ordinary reads then take the words. For parsers that take a fast path
+  /// over records wholly inside a block.
+  bool peekwords(std::span<std::string_view> out);
+  /// Consumes what peekwords() looked at, up to the end of `w`, one of its words.
+  void consumethrough(std::string_view w) {
+    pos_ = reinterpret_cast<const unsigned char*>(w.data() + w.size());
   }
-  /// Consumes `n` bytes of buffered(); n must not exceed its size.
-  void consume(size_t n) { pos_ += n; }
 
   /// Calls `chunk(first, last)` for consecutive pieces of the next word, in
   /// order, after skipping white space. Returns false, calling nothing, when
@@ -125,9 +187,10 @@ class dosreader {
   bool eachword(Chunk&& chunk);
 
  private:
-  /// Refills the block when it is used up; false at the end of the input.
-  bool more() { return pos_ != end_ || fill(); }
+  /// Reads the next block; false at the end of the input.
   bool fill();
+  /// Moves pos_ over CRs, refilling as needed; false at the end of the input.
+  bool nextreal();
 
   bytesource& src_;
   std::unique_ptr<unsigned char[]> buf_;
@@ -143,15 +206,17 @@ bool dosreader::eachword(Chunk&& chunk) {
   skipblank();
   if (pos_ == end_) return false;  // skipblank met the end
   for (;;) {
-    const unsigned char* p = pos_;
-    while (p != end_ && !isblankbyte(*p)) ++p;
-    chunk(pos_, p);
+    const unsigned char* p = findblank(pos_, end_);
+    if (p != pos_) chunk(pos_, p);
     pos_ = p;
-    if (p != end_) return true;
-    if (!fill()) {
+    if (p != end_ && *p != 0x0D) return true;  // ended by white space
+    // At a CR or the end of the block: the word goes on when the next byte
+    // that is no CR is a word byte.
+    if (!nextreal()) {
       metend_ = true;  // the word ran up to the last byte
       return true;
     }
+    if (isblankbyte(*pos_)) return true;
   }
 }
 

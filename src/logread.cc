@@ -121,32 +121,19 @@ int64_t countvalue(std::string_view w) {
 
 enum class fastresult { recorded, packet, fallback };
 
-// Reads the rest of an entry (count, two words, tag) straight out of the
-// reader's block when all of it, and the white space behind the tag, is
-// there. Otherwise consumes nothing and leaves the entry to the ordinary
-// reads, which handle block seams and the end of the file.
+// Reads the rest of an entry (count, two words, tag) in place when the
+// reader has all of it in its block; otherwise consumes nothing and leaves
+// the entry to the ordinary reads, which handle block seams and the end of
+// the file.
 fastresult fastentry(dosreader& log, echotags& table, direction dir) {
-  const std::string_view buf = log.buffered();
-  const char* p = buf.data();
-  const char* const end = p + buf.size();
-  auto blank = [](char c) { return isblankbyte(static_cast<unsigned char>(c)); };
-  // Moves p over white space and the word behind it; false at the block's end.
-  auto nextword = [&](std::string_view& w) {
-    while (p != end && blank(*p)) ++p;
-    const char* start = p;
-    while (p != end && !blank(*p)) ++p;
-    w = std::string_view(start, static_cast<size_t>(p - start));
-    return p != end;
-  };
-  std::string_view count, skip, tag;
-  if (!nextword(count)) return fastresult::fallback;
-  if (count == "Packet") {
-    log.consume(static_cast<size_t>(p - buf.data()));
+  std::string_view w[4];
+  if (!log.peekwords(w)) return fastresult::fallback;
+  if (w[0] == "Packet") {
+    log.consumethrough(w[0]);
     return fastresult::packet;
   }
-  if (!nextword(skip) || !nextword(skip) || !nextword(tag)) return fastresult::fallback;
-  table.record(tag, countvalue(count), dir);
-  log.consume(static_cast<size_t>(p - buf.data()));
+  table.record(w[3], countvalue(w[0]), dir);
+  log.consumethrough(w[3]);
   return fastresult::recorded;
 }
 
