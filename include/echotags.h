@@ -41,13 +41,22 @@ class echotags {
   std::vector<unsigned char> echogroup;        // 0: no group
 
  private:
+  // One entry of the open-addressing index: a slot number (0 = free) with
+  // the tag's hash, length and first bytes, so that most look-ups settle in
+  // one cache line without touching the tag itself.
+  struct indexentry {
+    uint64_t hash;
+    uint32_t slot;
+    uint32_t len;
+    char head[16];
+  };
+
   static uint64_t hash(std::string_view s);
+  /// The index position holding `tag`, or the free one where it would go.
+  size_t probe(std::string_view tag, uint64_t h) const;
   void grow();
 
-  // Open-addressing index of slot numbers (0 = free), its size a power of
-  // two, with each entry's hash kept beside it to skip most compares.
-  std::vector<uint32_t> index_;
-  std::vector<uint64_t> hashes_;
+  std::vector<indexentry> index_;  // size a power of two, at most half full
 };
 
 /// Adds two counts modulo 2^64.
