@@ -1,0 +1,830 @@
+// Hostile inputs on the real binary: damaged and huge logs, odd area files
+// and network lists, paths that are directories, reports that cannot be
+// created or written. Every run must end with the right reports or one of
+// the fixed messages and statuses, never a crash or a hang, and must change
+// no file but the reports.
+#include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dostext.h"
+#include "echotags.h"
+#include "logread.h"
+#include "testutil.h"
+
+// Peak memory is only meaningful without the sanitizers' shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANTIS_HOSTILE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTIS_HOSTILE_SANITIZED 1
+#endif
+#endif
+#ifndef ORVANTIS_HOSTILE_SANITIZED
+#define ORVANTIS_HOSTILE_SANITIZED 0
+#endif
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+using test::arearec;
+using test::dos;
+using test::putfile;
+using test::showcrlf;
+
+constexpr bool ksanitized = ORVANTIS_HOSTILE_SANITIZED != 0;
+constexpr size_t kmb = size_t{1} << 20;
+
+// Every run is on 18 January 1993: the window is 12-1-1993 to 18-1-1993.
+const date ktoday{18, 1, 1993};
+const std::string kopen = "---------- 15 Jan 1993\r\n";
+const std::vector<std::string> kenv{"ORVANTIS_BOARD=Hostile Board"};
+
+const std::string kbanner = "\r\nORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic Generator\r\n\r\n";
+// Console texts behind the banner, with LF line ends.
+const std::string kreading = "\nReading Config file...\n";
+const std::string kdone = kreading + "\n\nORVANTIS 1.1 finished...\n";
+const std::string kcfgerror = kreading + "Error opening ORVANTIS.CFG! Read the Documentation!\n";
+const std::string kmsgerror =
+    kreading + "Error opening MESSAGES.EZY! Ensure it is in the current directory!\n";
+std::string logerror(const std::string& name) {
+  return "Error opening " + name + " ! Orvantis Aborted!\n\n";
+}
+const std::string kformathelp =
+    "\nCheck your ORVANTIS.CFG! It should be in the form of:\n\n"
+    "x Domain\n\nWhere x is the Echo Area group defined in Ezy Config for this network,\n"
+    "and Domain is the name of this Network, for example:\n\nW Worldnet\n\n"
+    "On this line, the Echo area group is W and the Domain name is Worldnet.\n"
+    "These should be one per line, one line per network.\n"
+    "( Note the space between 'x' and 'Domain' )\n\n";
+
+// One row of a report: the tag and its messages in each direction.
+struct row {
+  std::string tag;
+  int64_t in = 0;
+  int64_t out = 0;
+};
+
+// The report a run on ktoday under kenv writes for network `name`.
+std::string report(std::string_view name, const std::vector<row>& rows) {
+  std::string r =
+      " Echomail Statistics for Hostile Board \r\n from 12-1-1993 to 18-1-1993.\r\n\r\n";
+  size_t half = name.size() / 2;
+  r.append(half < 22 ? 22 - half : 0, ' ').append(name).append(" Messages\r\n\r\n");
+  r.append("     Echo Tag").append(26, ' ').append("Number\r\n\r\n");
+  int64_t in = 0;
+  int64_t out = 0;
+  for (const row& x : rows) {
+    r.append("     ").append(x.tag).append(x.tag.size() < 36 ? 36 - x.tag.size() : 0, ' ');
+    r.append(std::to_string(x.in + x.out)).append("\r\n");
+    in += x.in;
+    out += x.out;
+  }
+  r.append("\r\n     Total number of Incoming Messages : ").append(std::to_string(in));
+  r.append("\r\n     Total number of Outgoing Messages : ").append(std::to_string(out));
+  r.append("\r\n\r\n\r\n     Ezycom 1.02 Echomail Statistic Generator\r\n\r\n"
+           "     Call Quillhouse on " ORVANTIS_PHONE " for the latest version.\r\n");
+  return r;
+}
+
+// `n` random bytes of every value (NUL, CR, 0x80-0xFF...), Ctrl-Z only when
+// `ctrlz` allows it (it would end a text file early); the same `seed` always
+// gives the same bytes.
+std::string junk(size_t n, uint64_t seed, bool ctrlz = false) {
+  std::mt19937_64 gen(seed);
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; i += 8) {
+    uint64_t v = gen();
+    for (size_t k = 0; k < 8 && i + k < n; ++k, v >>= 8) {
+      unsigned char c = static_cast<unsigned char>(v);
+      s[i + k] = static_cast<char>(c == 0x1A && !ctrlz ? 0x1B : c);
+    }
+  }
+  return s;
+}
+
+// Bytes as C escapes where they are not printable, for failure messages.
+std::string visible(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Equal bytes, or where the first difference lies, shown briefly: reports
+// and inputs here can be tens of megabytes.
+testing::AssertionResult samebytes(const std::string& want, const std::string& got) {
+  if (want == got) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
+  size_t from = at < 40 ? 0 : at - 40;
+  size_t line = 1;
+  for (size_t i = 0; i < at; ++i) line += want[i] == '\n';
+  return testing::AssertionFailure()
+         << "sizes " << want.size() << " (want) and " << got.size()
+         << " (got), first difference at byte " << at << " (line " << line << ")"
+         << "\n  want: \"" << visible(want.substr(from, 80)) << "\""
+         << "\n  got:  \"" << visible(got.substr(from, 80)) << "\"";
+}
+
+// File name -> its bytes (expected reports), or a short description of it
+// (a directory's digest).
+using listing = std::map<std::string, std::string>;
+
+std::string readall(const std::string& name) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+    char buf[1 << 16];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// What the current directory holds, briefly: each regular file as its size
+// and a hash of its bytes, each link as its target, each directory as such.
+// Small, so that the test process stays small while the binary runs.
+listing digest() {
+  listing d;
+  for (const auto& e : fs::directory_iterator(".")) {
+    std::string name = e.path().filename().string();
+    if (e.is_symlink()) {
+      d[name] = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_regular_file()) {
+      std::string bytes = readall(name);
+      d[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                std::to_string(std::hash<std::string>{}(bytes));
+    } else {
+      d[name] = "<dir>";
+    }
+  }
+  return d;
+}
+
+// The directory holds what `before` (a digest) describes, except the
+// reports in `reports`, created or replaced with exactly those bytes;
+// nothing else is created, changed or removed.
+testing::AssertionResult onlyreports(const listing& before, const listing& reports) {
+  listing after = digest();
+  std::string problems;
+  for (const auto& [name, state] : after) {
+    auto want = reports.find(name);
+    auto old = before.find(name);
+    if (want != reports.end()) {
+      if (auto same = samebytes(want->second, readall(name)); !same) {
+        problems += "\n" + visible(name) + ": " + same.message();
+      }
+    } else if (old == before.end()) {
+      problems += "\n" + visible(name) + " was created";
+    } else if (old->second != state) {
+      problems += "\n" + visible(name) + " was changed: " + old->second + " before, " + state;
+    }
+  }
+  for (const auto& [name, state] : before) {
+    if (!after.count(name)) problems += "\n" + visible(name) + " was removed";
+  }
+  for (const auto& [name, bytes] : reports) {
+    if (!after.count(name)) problems += "\n" + visible(name) + " was not written";
+  }
+  if (problems.empty()) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << problems;
+}
+
+struct measured {
+  test::runresult r;
+  long maxrsskb = 0;  // peak resident memory of the largest process of the run
+};
+
+// test::runbinary from a forked helper, whose children's peak memory is then
+// the run's. A process keeps the peak it had before an exec, and a forked
+// one starts with its parent's pages: the test process gives its free
+// memory back first, so the figure is the binary's, or the few megabytes of
+// the test process, whichever is more.
+measured runmeasured(const std::vector<std::string>& args) {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+  measured m;
+  int fd[2];
+  if (pipe(fd) != 0) return m;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    test::runresult r = test::runbinary(args, ktoday, kenv);
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    std::string msg = std::to_string(r.status) + " " + std::to_string(ru.ru_maxrss) + " " + r.out;
+    for (size_t at = 0; at < msg.size();) {
+      ssize_t n = write(fd[1], msg.data() + at, msg.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fd[1]);
+  if (pid < 0) {
+    close(fd[0]);
+    return m;
+  }
+  std::string msg;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    msg.append(buf, static_cast<size_t>(n));
+  }
+  close(fd[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  size_t a = msg.find(' ');
+  size_t b = a == std::string::npos ? a : msg.find(' ', a + 1);
+  if (b == std::string::npos) return m;
+  m.r.status = std::stoi(msg.substr(0, a));
+  m.maxrsskb = std::stol(msg.substr(a + 1, b - a - 1));
+  m.r.out = msg.substr(b + 1);
+  return m;
+}
+
+// What a case must end with.
+struct expectation {
+  int status = 0;
+  std::string console = kdone;  // behind the banner, LF line ends
+  listing reports;              // the files the run creates or replaces
+  size_t maxmb = 0;             // bound of the run's peak memory, release builds only
+  std::string skip;             // why the case cannot run here
+};
+
+expectation expect(int status, std::string console, listing reports = {}, size_t maxmb = 0,
+                   std::string skip = "") {
+  expectation e;
+  e.status = status;
+  e.console = std::move(console);
+  e.reports = std::move(reports);
+  e.maxmb = maxmb;
+  e.skip = std::move(skip);
+  return e;
+}
+
+struct hostilecase {
+  const char* name;
+  // Writes the case's files into the current (empty) directory.
+  std::function<expectation()> make;
+  std::vector<std::string> args{"EZYMAIL.LOG"};
+};
+
+void PrintTo(const hostilecase& c, std::ostream* os) { *os << c.name; }
+
+void board(const std::string& log, const std::string& cfg, const std::string& areas) {
+  putfile("EZYMAIL.LOG", log);
+  putfile("ORVANTIS.CFG", cfg);
+  putfile("MESSAGES.EZY", areas);
+}
+
+// A log with tag X in the window, and a board that reports it under W.
+const std::string kxlog = kopen + "Tossed 3 msgs to X\r\nScanned 4 msgs from X\r\n";
+void xboard() { board(kxlog, "W Worldnet\r\n", arearec("X", 'W')); }
+expectation xreport() {
+  return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"X", 3, 4}})}});
+}
+expectation emptyreport() { return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {})}}); }
+
+// A file nobody may read; the case is skipped where it can be read anyway
+// (as root).
+std::string makeunreadable(const std::string& name) {
+  chmod(name.c_str(), 0);
+  if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+    std::fclose(f);
+    return "a file of mode 000 can be read here (root)";
+  }
+  return "";
+}
+
+// /proc/self/mem opens, and reading it from offset 0 fails with EIO: a
+// file whose every read is an error.
+const char* const kreaderror = "/proc/self/mem";
+std::string readerrorlink(const std::string& name) {
+  if (!fs::exists(kreaderror)) return "no /proc/self/mem";
+  fs::create_symlink(kreaderror, name);
+  return "";
+}
+
+// The networks of a list of 10 000 lines, the letters in turn; when `bad`
+// is not 0, entry `bad` starts with a digit.
+std::string tenthousand(std::map<char, std::string>* last, size_t bad = 0) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string cfg;
+  for (size_t i = 0; i < 10000; ++i) {
+    char letter = i + 1 == bad ? '1' : letters[i % letters.size()];
+    std::string name = "Net" + std::to_string(i + 1);
+    cfg.append(1, letter).append(" ").append(name).append("\r\n");
+    if (last != nullptr) (*last)[letter] = name;
+  }
+  return cfg;
+}
+
+// Entries laid across the reader's block seams (every 256 KiB of raw bytes):
+// seam j cuts the j-th entry j bytes after its start, inside the keyword,
+// the count, the words or the tag; on odd seams a CR stands right at the
+// cut. Returns the log; `in` and `out` get the counts of tag SEAM.
+std::string acrossseams(int64_t* in, int64_t* out) {
+  constexpr size_t seam = 256 * 1024;
+  std::string log = kopen;
+  *in = *out = 0;
+  const std::string filler = "Packet 0000ABCD.PKT from 2:280/1 received\r\n";
+  for (size_t j = 1; j <= 20; ++j) {
+    while (log.size() + filler.size() + 32 <= j * seam) log += filler;
+    log.append(j * seam - j - log.size(), ' ');
+    bool tossed = j % 2 == 0;
+    std::string entry = (tossed ? "Tossed " : "Scanned ") + std::to_string(j) + " msgs to SEAM";
+    if (j % 2 == 1) entry.insert(j, "\r");
+    log += entry + "\r\n";
+    (tossed ? *in : *out) += static_cast<int64_t>(j);
+  }
+  return log;
+}
+
+const hostilecase kcases[] = {
+    // Binary junk: every byte value, CR and NUL among them. A Ctrl-Z late in
+    // the file ends it: the header and entry behind it are never read.
+    {"JunkLog",
+     [] {
+       board(junk(kmb, 1) + "\x1A\r\n" + kopen + "Tossed 9 a b X\r\n" + junk(4096, 2, true),
+             "W Worldnet\r\n", arearec("X", 'W'));
+       return emptyreport();
+     }},
+    {"JunkAroundEntries",
+     [] {
+       board(junk(256 * 1024, 3) + "\n" + kopen + junk(256 * 1024, 4) + "\nTossed 3 a b X\n" +
+                 junk(256 * 1024, 5) + "\r\nScanned 4 a b X\r\n" + junk(256 * 1024, 6) +
+                 "\x1A\r\nTossed 100 a b X\r\n",
+             "W Worldnet\r\n", arearec("X", 'W'));
+       return xreport();
+     }},
+    {"JunkAreaFile",
+     [] {
+       board(kopen + "Tossed 3 a b JUNK.FREE.TAG\r\n", "W Worldnet\r\n",
+             junk(1000 * 177 + 50, 7, true));
+       return emptyreport();
+     }},
+    // One token of 50 MB, every piece of it ten hyphens: never a header, and
+    // only a few bytes of it are ever kept.
+    {"FiftyMegabyteToken",
+     [] {
+       std::string log;
+       log.reserve(50 * kmb);
+       while (log.size() < 50 * kmb) log += "----------";
+       board(log, "W Worldnet\r\n", arearec("X", 'W'));
+       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {})}}, 64);
+     }},
+    // A 50 MB tag is counted, kept whole, and matches no area: not even one
+    // whose 30 bytes are its beginning. The entry behind it still counts.
+    {"FiftyMegabyteTag",
+     [] {
+       board(kopen + "Tossed 5 a b " + std::string(50 * kmb, 'T') + "\r\nScanned 2 a b X\r\n",
+             "W Worldnet\r\n", arearec(std::string(30, 'T'), 'W') + arearec("X", 'W'));
+       // Memory: the tag, held twice at most, and little more.
+       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"X", 0, 2}})}}, 256);
+     }},
+    // A count of 50 MB of digits is read as it streams by.
+    {"FiftyMegabyteCount",
+     [] {
+       board(kopen + "Tossed " + std::string(50 * kmb, '0') + "7 a b X\r\n", "W Worldnet\r\n",
+             arearec("X", 'W'));
+       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"X", 7, 0}})}}, 64);
+     }},
+    // A million distinct tags, all in one network: a million rows in first-met
+    // order and their totals.
+    {"MillionTags",
+     [] {
+       constexpr size_t n = 1000000;
+       std::string log = kopen;
+       log.reserve(n * 32);
+       std::string areas;
+       areas.reserve(n * 177);
+       const std::string rec = arearec("T0000000", 'W');
+       std::vector<row> rows(n);
+       for (size_t i = 0; i < n; ++i) {
+         char tag[16];
+         std::snprintf(tag, sizeof tag, "T%07zu", (i * 7919) % n);  // a permutation of 0..n-1
+         int64_t count = static_cast<int64_t>(i % 10);
+         log.append(i % 3 == 0 ? "Scanned " : "Tossed ").append(std::to_string(count));
+         log.append(" msgs to ").append(tag).append("\r\n");
+         rows[i] = {tag, i % 3 == 0 ? 0 : count, i % 3 == 0 ? count : 0};
+         areas += rec;
+         areas.replace(areas.size() - 177 + 32, 8, tag);
+       }
+       board(log, "W Worldnet\r\n", areas);
+       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", rows)}}, 1024);
+     }},
+    // NUL bytes are tag bytes, matched and reported as they are.
+    {"NulInTags",
+     [] {
+       board(kopen + "Tossed 2 a b A\0B\r\nScanned 3 a b \0\r\nTossed 4\0 a b A\0B\r\n"s
+                         "Tossed\0 9 a b A\0B\r\nTossed 1 a b A\r\n"s,
+             "W Wor\0ldnet\r\n"s,
+             arearec("A\0B"s, 'W') + arearec("\0"s, 'W') + arearec("A", 'W'));
+       return expect(
+           0, kdone,
+           {{"WECHO.TXT", report("Wor\0ldnet"s, {{"A\0B"s, 6, 0}, {"\0"s, 0, 3}, {"A", 1, 0}})}});
+     }},
+    {"PercentSignsInTagsAndNames",
+     [] {
+       board(kopen + "Tossed 2 a b %s%n%d\r\n", "W %n%s%x\r\n", arearec("%s%n%d", 'W'));
+       return expect(0, kdone, {{"WECHO.TXT", report("%n%s%x", {{"%s%n%d", 2, 0}})}});
+     }},
+    // CRs are dropped wherever they stand, runs of them across many blocks
+    // included: the tag X, a megabyte of CRs and Y make the tag XY.
+    {"CarriageReturnRuns",
+     [] {
+       board(kopen + "Tossed " + std::string(3 * kmb, '\r') + "3 a b X" + std::string(kmb, '\r') +
+                 "Y\r\nScanned 4 a b XY\r\n",
+             "W Worldnet\r\n", arearec("XY", 'W'));
+       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"XY", 3, 4}})}});
+     }},
+    {"EntriesAcrossBlockSeams",
+     [] {
+       int64_t in = 0;
+       int64_t out = 0;
+       board(acrossseams(&in, &out), "W Worldnet\r\n", arearec("SEAM", 'W'));
+       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"SEAM", in, out}})}});
+     }},
+    {"CtrlZAtTheStart",
+     [] {
+       board("\x1A" + kxlog, "W Worldnet\r\n", arearec("X", 'W'));
+       return emptyreport();
+     }},
+    // MESSAGES.EZY: a short last record is ignored, an empty file gives no
+    // groups, and a long one is read to its end.
+    {"AreaFileOf176Bytes",
+     [] {
+       board(kxlog, "W Worldnet\r\n", arearec("X", 'W').substr(0, 176));
+       return emptyreport();
+     }},
+    {"AreaFileEmpty",
+     [] {
+       board(kxlog, "W Worldnet\r\n", "");
+       return emptyreport();
+     }},
+    // The area file is binary: Ctrl-Z and CR bytes in a record are data.
+    {"AreaFileWithCtrlZAndCr",
+     [] {
+       std::string first = arearec("Q", 'W');
+       for (size_t i = 0; i < first.size(); ++i) {
+         if (first[i] == '\x5A') first[i] = i % 2 ? '\x1A' : '\r';
+       }
+       board(kxlog, "W Worldnet\r\n", first + arearec("X", 'W'));
+       return xreport();
+     }},
+    {"AreaFileOf100000Records",
+     [] {
+       std::string areas;
+       areas.reserve(100000 * 177);
+       for (size_t i = 0; i < 100000; ++i) {
+         if (i == 0) {
+           areas += arearec("Y", 'W');
+         } else if (i == 50000) {
+           areas += arearec("Y", 'F');  // a later record for Y overwrites its group
+         } else if (i == 99999) {
+           areas += arearec("X", 'W');
+         } else {
+           areas += arearec("Z" + std::to_string(i), 'W');
+         }
+       }
+       board(kxlog + "Tossed 6 a b Y\r\n", "W Worldnet\r\nF Fidonet\r\n", areas);
+       return expect(0, kdone,
+                     {{"WECHO.TXT", report("Worldnet", {{"X", 3, 4}})},
+                      {"FECHO.TXT", report("Fidonet", {{"Y", 6, 0}})}});
+     }},
+    // ORVANTIS.CFG: 10 000 networks; a letter's report is that of its last
+    // network.
+    {"TenThousandNetworks",
+     [] {
+       std::map<char, std::string> last;
+       board(kxlog, tenthousand(&last), arearec("X", 'W'));
+       expectation e;
+       for (const auto& [letter, name] : last) {
+         e.reports[std::string(1, letter) + "ECHO.TXT"] =
+             report(name, letter == 'W' ? std::vector<row>{{"X", 3, 4}} : std::vector<row>{});
+       }
+       return e;
+     }},
+    {"TenThousandLinesBadNearTheEnd",
+     [] {
+       board(kxlog, tenthousand(nullptr, 9999), arearec("X", 'W'));
+       return expect(2, kreading + kformathelp + "The error was in line 9999\n\n", {});
+     }},
+    {"MegabyteNetworkName",
+     [] {
+       std::string name(kmb, '\0');
+       for (size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>(0x21 + i % 0xDE);
+       board(kxlog, "W " + name + "\r\n", arearec("X", 'W'));
+       return expect(0, kdone, {{"WECHO.TXT", report(name, {{"X", 3, 4}})}});
+     }},
+    // The log name is only a name: no options, no "-" for standard input,
+    // and one too long for the system is a log that cannot be opened.
+    {"LogNamedLikeAnOption",
+     [] {
+       xboard();
+       return expect(2, logerror("--help"), {});
+     },
+     {"--help"}},
+    {"LogNamedDash",
+     [] {
+       xboard();
+       return expect(2, logerror("-"), {});
+     },
+     {"-"}},
+    {"LogNameTooLong",
+     [] {
+       xboard();
+       return expect(2, logerror(std::string(100000, 'n')), {});
+     },
+     {std::string(100000, 'n')}},
+    // Directories where files belong count as files that cannot be opened.
+    {"LogIsDirectory",
+     [] {
+       xboard();
+       fs::create_directory("LOGDIR");
+       return expect(2, logerror("LOGDIR"), {});
+     },
+     {"LOGDIR"}},
+    {"NetworkListIsDirectory",
+     [] {
+       xboard();
+       fs::remove("ORVANTIS.CFG");
+       fs::create_directory("ORVANTIS.CFG");
+       return expect(2, kcfgerror, {});
+     }},
+    {"AreaFileIsDirectory",
+     [] {
+       xboard();
+       fs::remove("MESSAGES.EZY");
+       fs::create_directory("MESSAGES.EZY");
+       return expect(2, kmsgerror, {});
+     }},
+    // Reports that cannot be created or written out: the ones before stay,
+    // the ones behind are not written.
+    {"ReportNameIsDirectory",
+     [] {
+       board(kxlog, "F Fidonet\r\nW Worldnet\r\nV Vnet\r\n", arearec("X", 'W'));
+       fs::create_directory("WECHO.TXT");
+       return expect(2, kreading + "Can't open WECHO.TXT!\n",
+                     {{"FECHO.TXT", report("Fidonet", {})}});
+     }},
+    {"ReportOnFullDisk",
+     [] {
+       board(kxlog, "F Fidonet\r\nW Worldnet\r\nV Vnet\r\n", arearec("X", 'W'));
+       if (!fs::exists("/dev/full")) return expect(0, "", {}, 0, "no /dev/full");
+       fs::create_symlink("/dev/full", "WECHO.TXT");
+       return expect(2, kreading + "Error writing WECHO.TXT!\n",
+                     {{"FECHO.TXT", report("Fidonet", {})}});
+     }},
+    // Files that exist but cannot be read.
+    {"UnreadableLog",
+     [] {
+       xboard();
+       return expect(2, logerror("EZYMAIL.LOG"), {}, 0, makeunreadable("EZYMAIL.LOG"));
+     }},
+    {"UnreadableNetworkList",
+     [] {
+       xboard();
+       return expect(2, kcfgerror, {}, 0, makeunreadable("ORVANTIS.CFG"));
+     }},
+    {"UnreadableAreaFile",
+     [] {
+       xboard();
+       return expect(2, kmsgerror, {}, 0, makeunreadable("MESSAGES.EZY"));
+     }},
+    // A read error ends a file as its end does: the log tallies nothing, the
+    // network list has no networks, the area file gives no groups.
+    {"ReadErrorInTheLog",
+     [] {
+       xboard();
+       expectation e = emptyreport();
+       if (!fs::exists(kreaderror)) e.skip = "no /proc/self/mem";
+       return e;
+     },
+     {kreaderror}},
+    {"ReadErrorInTheNetworkList",
+     [] {
+       board(kxlog, "", arearec("X", 'W'));
+       fs::remove("ORVANTIS.CFG");
+       return expect(0, kdone, {}, 0, readerrorlink("ORVANTIS.CFG"));
+     }},
+    {"ReadErrorInTheAreaFile",
+     [] {
+       board(kxlog, "W Worldnet\r\n", "");
+       fs::remove("MESSAGES.EZY");
+       expectation e = emptyreport();
+       e.skip = readerrorlink("MESSAGES.EZY");
+       return e;
+     }},
+};
+
+class Hostile : public testing::TestWithParam<hostilecase> {};
+
+TEST_P(Hostile, EndsWithTheRightReportsOrItsMessage) {
+  const hostilecase& c = GetParam();
+  test::scopeddir dir;
+  expectation want = c.make();
+  if (!want.skip.empty()) GTEST_SKIP() << want.skip;
+  listing before = digest();
+  measured m = runmeasured(c.args);
+  EXPECT_EQ(want.status, m.r.status);
+  EXPECT_EQ(showcrlf(kbanner + dos(want.console)), showcrlf(m.r.out));
+  EXPECT_TRUE(onlyreports(before, want.reports));
+  RecordProperty("peak_kb", std::to_string(m.maxrsskb));
+  if (want.maxmb != 0 && !ksanitized) {
+    EXPECT_LE(m.maxrsskb, static_cast<long>(want.maxmb * 1024)) << "peak memory in KB";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Hostile, testing::ValuesIn(kcases),
+                         [](const testing::TestParamInfo<hostilecase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The table keeps a 50 MB tag whole (no area can match it, so no report
+// shows it).
+TEST(HostileTally, FiftyMegabyteTagIsKeptWhole) {
+  std::string big(50 * kmb, 'T');
+  std::string log = kopen + "Tossed 5 a b " + big + "\r\nTossed 1 a b " + big + "\r\n";
+  memsource src(log);
+  dosreader r(src);
+  echotags t;
+  tallylog(r, ktoday, t);
+  ASSERT_EQ(1u, t.numoftags());
+  EXPECT_TRUE(t.tags[1] == big);
+  EXPECT_EQ(6, t.numtag[1]);
+}
+
+// Running out of memory ends the run with its message and status 2. The
+// address space of the run is cut to 32 MB, and a 40 MB tag does not fit.
+TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
+  if (ksanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  test::scopeddir dir;
+  // A header of the year 9999 opens the window whatever today is.
+  board("---------- 1 Jan 9999\r\nTossed 5 a b " + std::string(40 * kmb, 'T') + "\r\n",
+        "W Worldnet\r\n", arearec("X", 'W'));
+  listing before = digest();
+  int fd[2];
+  ASSERT_EQ(0, pipe(fd));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(fd[1], 1);
+    close(fd[0]);
+    close(fd[1]);
+    unsetenv("TERM");
+    rlimit lim{32 * kmb, 32 * kmb};
+    setrlimit(RLIMIT_AS, &lim);
+    execl(ORVANTIS_BIN, ORVANTIS_BIN, "EZYMAIL.LOG", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fd[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fd[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
+  EXPECT_EQ(2, WEXITSTATUS(st));
+  EXPECT_EQ(showcrlf(kbanner + "Not enough memory! Orvantis Aborted!\r\n"), showcrlf(out));
+  EXPECT_TRUE(onlyreports(before, {}));
+}
+
+// A run changes no file but its reports: on success and on every error path,
+// every input and every other file of the directory keeps its bytes (and
+// its modification time), and only the expected reports are created or
+// replaced.
+TEST(NoFileChanged, ButTheReports) {
+  struct pathcase {
+    const char* name;
+    std::function<std::string()> change;  // the board's twist; a skip reason or ""
+    std::vector<std::string> args;
+    int status;
+    std::set<std::string> written;
+  } cases[] = {
+      {"success", [] { return ""s; }, {"EZYMAIL.LOG"}, 0, {"FECHO.TXT", "WECHO.TXT"}},
+      {"log through a link", [] { return ""s; }, {"LATEST.LOG"}, 0, {"FECHO.TXT", "WECHO.TXT"}},
+      {"no argument", [] { return ""s; }, {}, 1, {}},
+      {"two arguments", [] { return ""s; }, {"EZYMAIL.LOG", "WECHO.TXT"}, 1, {}},
+      {"log missing", [] { return ""s; }, {"NOPE.LOG"}, 2, {}},
+      {"network list missing",
+       [] {
+         fs::remove("ORVANTIS.CFG");
+         return ""s;
+       },
+       {"EZYMAIL.LOG"}, 2, {}},
+      {"network list malformed",
+       [] {
+         putfile("ORVANTIS.CFG", "F Fidonet\r\n\r\nW Worldnet\r\n");
+         return ""s;
+       },
+       {"EZYMAIL.LOG"}, 2, {}},
+      {"area file missing",
+       [] {
+         fs::remove("MESSAGES.EZY");
+         return ""s;
+       },
+       {"EZYMAIL.LOG"}, 2, {}},
+      {"report cannot be created",
+       [] {
+         fs::remove("WECHO.TXT");
+         fs::create_directory("WECHO.TXT");
+         return ""s;
+       },
+       {"EZYMAIL.LOG"}, 2, {"FECHO.TXT"}},
+      {"report cannot be written",
+       [] {
+         if (!fs::exists("/dev/full")) return "no /dev/full"s;
+         fs::remove("WECHO.TXT");
+         fs::create_symlink("/dev/full", "WECHO.TXT");
+         return ""s;
+       },
+       {"EZYMAIL.LOG"}, 2, {"FECHO.TXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::scopeddir dir;
+    putfile("EZYMAIL.LOG", dos("---------- 14 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\n"
+                               "Scanned 7 msgs from NET.CHAT\n"));
+    putfile("ORVANTIS.CFG", dos("F Fidonet\nW Worldnet\n"));
+    putfile("MESSAGES.EZY", arearec("FIDO.SYSOP", 'F') + arearec("NET.CHAT", 'W'));
+    putfile("WECHO.TXT", "last week's report\r\n");
+    putfile("XECHO.TXT", "report of a network no longer listed\r\n");
+    putfile("NOTES.TXT", junk(1000, 9, true));
+    fs::create_directory("ARCHIVE");
+    putfile("ARCHIVE/OLD.LOG", "kept\r\n");
+    fs::create_symlink("EZYMAIL.LOG", "LATEST.LOG");
+    if (std::string why = c.change(); !why.empty()) {
+      std::printf("skipped: %s\n", why.c_str());
+      continue;
+    }
+    // Regular files of the directory (links not followed) and their times.
+    auto stamps = [] {
+      std::map<std::string, fs::file_time_type> t;
+      for (const auto& e : fs::directory_iterator(".")) {
+        if (e.is_regular_file() && !e.is_symlink()) {
+          t[e.path().filename().string()] = e.last_write_time();
+        }
+      }
+      t["ARCHIVE/OLD.LOG"] = fs::last_write_time("ARCHIVE/OLD.LOG");
+      return t;
+    };
+    listing before = test::snapshot();
+    before["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
+    auto timesbefore = stamps();
+    test::runresult r = test::runbinary(c.args, ktoday, kenv);
+    EXPECT_EQ(c.status, r.status) << showcrlf(r.out);
+    listing after = test::snapshot();
+    after["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
+    auto timesafter = stamps();
+    std::set<std::string> changed;
+    for (const auto& [name, bytes] : after) {
+      auto old = before.find(name);
+      if (old == before.end() || old->second != bytes ||
+          (timesbefore.count(name) && timesbefore[name] != timesafter[name])) {
+        changed.insert(name);
+      }
+    }
+    for (const auto& [name, bytes] : before) {
+      if (!after.count(name)) changed.insert(name + " (removed)");
+    }
+    EXPECT_EQ(c.written, changed);
+  }
+}
+
+}  // namespace
+}  // namespace orv
