@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,6 +88,13 @@ inline uint64_t blankbytes(uint64_t v) {
   return (atleast9 & ~atleast14 & ~v & high) | zerobytes(v ^ 0x2020202020202020ull);
 }
 
+/// 0x80 in each byte of `v` that is at most 0x20: all white space, and the
+/// other control bytes, which callers sort out one by one as they are rare.
+inline uint64_t lowbytes(uint64_t v) {
+  uint64_t x = v & 0x7F7F7F7F7F7F7F7Full;
+  return ~(x + 0x5F5F5F5F5F5F5F5Full) & ~v & 0x8080808080808080ull;
+}
+
 /// Index of the first flagged byte of a non-zero mask, in memory order.
 inline size_t firstflag(uint64_t mask) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -96,13 +104,25 @@ inline size_t firstflag(uint64_t mask) {
   }
 }
 
+/// Clears the first flagged byte, in memory order.
+inline uint64_t dropfirst(uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return mask & (mask - 1);
+  } else {
+    return mask & ~(uint64_t{0x80} << (56 - 8 * firstflag(mask)));
+  }
+}
+
 }  // namespace dostextbits
 
 /// The first white-space byte of [p, e), or e.
 inline const unsigned char* findblank(const unsigned char* p, const unsigned char* e) {
   using namespace dostextbits;
   while (e - p >= 8) {
-    if (uint64_t m = blankbytes(load8(p)); m != 0) return p + firstflag(m);
+    for (uint64_t m = lowbytes(load8(p)); m != 0; m = dropfirst(m)) {
+      const unsigned char* c = p + firstflag(m);
+      if (isblankbyte(*c)) return c;
+    }
     p += 8;
   }
   while (p != e && !isblankbyte(*p)) ++p;
@@ -112,6 +132,7 @@ inline const unsigned char* findblank(const unsigned char* p, const unsigned cha
 /// The first byte of [p, e) that is no white space, or e.
 inline const unsigned char* skipblanks(const unsigned char* p, const unsigned char* e) {
   using namespace dostextbits;
+  if (p != e && !isblankbyte(*p)) return p;  // mostly so: one blank between words
   while (e - p >= 8) {
     if (uint64_t m = ~blankbytes(load8(p)) & 0x8080808080808080ull; m != 0) {
       return p + firstflag(m);
@@ -126,6 +147,30 @@ inline const unsigned char* skipblanks(const unsigned char* p, const unsigned ch
 inline bool isletter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+/// Words that dosreader::findword() looks for, prepared once for many calls:
+/// one to four keys of 1 to 16 bytes, none with white space, with at most two
+/// distinct first bytes. A set that breaks these rules is empty and matches
+/// nothing.
+class keyset {
+ public:
+  explicit keyset(std::initializer_list<std::string_view> keys);
+  size_t size() const { return n_; }
+
+ private:
+  friend class dosreader;
+  struct key {
+    uint64_t word[2];  // the key's bytes, zero-padded, as load8() reads them
+    uint64_t mask[2];  // 0xFF under each byte of the key
+    size_t len;
+  };
+  std::string_view text_[4];
+  key keys_[4];
+  size_t n_ = 0;
+  uint64_t firsts_[2] = {0, 0};  // distinct first bytes, each repeated eight times
+  size_t nfirst_ = 0;
+  size_t longest_ = 0;
+};
 
 /// Reads DOS text from a byte source in large blocks. Memory stays at one
 /// block plus what the caller asks to keep, whatever the file's size.
@@ -166,7 +211,7 @@ class dosreader {
   /// `keys`, and returns its index; -1 when the file ends first. Keys are
   /// non-empty words. The words passed over are never stored, so this runs
   /// at close to the speed of memory.
-  int findword(std::span<const std::string_view> keys);
+  int findword(const keyset& keys);
 
   /// Looks at the next out.size() words without consuming them, when all of
   /// them and the white space behind the last lie in the current block with

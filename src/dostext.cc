@@ -32,15 +32,6 @@ namespace {
 
 using namespace dostextbits;
 
-// Clears the first flagged byte, in memory order.
-inline uint64_t dropfirst(uint64_t mask) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return mask & (mask - 1);
-  } else {
-    return mask & ~(uint64_t{0x80} << (56 - 8 * firstflag(mask)));
-  }
-}
-
 inline bool isdigitbyte(unsigned char c) { return c >= '0' && c <= '9'; }
 
 constexpr unsigned char cr = 0x0D;
@@ -151,17 +142,15 @@ bool dosreader::chars(size_t n, std::string& out) {
 
 bool dosreader::peekwords(std::span<std::string_view> out) {
   const unsigned char* p = pos_;
+  const unsigned char* const e = end_;
   for (auto& w : out) {
-    p = skipblanks(p, end_);
+    while (p != e && isblankbyte(*p)) ++p;  // mostly one blank
     const unsigned char* start = p;
-    p = findblank(p, end_);
-    if (p == end_) return false;
-    // A word ended by CRs goes on unless real white space follows them.
-    if (*p == cr) {
-      const unsigned char* q = p;
-      while (q != end_ && *q == cr) ++q;
-      if (q == end_ || !isblankbyte(*q)) return false;
-    }
+    p = findblank(p, e);
+    if (p == e) return false;
+    // A word ended by a CR goes on unless white space follows it; anything
+    // but one CR before plain white space is left to the ordinary reads.
+    if (*p == cr && (e - p < 2 || p[1] == cr || !isblankbyte(p[1]))) return false;
     w = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
   }
   return true;
@@ -181,27 +170,26 @@ inline bool startsword(const unsigned char* c, const unsigned char* lo, bool sta
 }
 
 // The first position in [p, e) that can start a key: its byte is one of the
-// keys' first bytes (each repeated in a word of `firsts`) and a word starts
-// there. e if there is none.
-template <size_t N>
+// keys' two first bytes (each repeated in a word of `firsts`; the same one
+// twice when all keys start alike) and a word starts there. e if none.
 const unsigned char* nextstart(const unsigned char* p, const unsigned char* e,
-                               const unsigned char* lo, bool startok,
-                               const uint64_t (&firsts)[N]) {
+                               const unsigned char* lo, bool startok, const uint64_t (&firsts)[2]) {
   auto isfirst = [&](unsigned char c) {
-    for (uint64_t f : firsts) {
-      if (c == static_cast<unsigned char>(f)) return true;
-    }
-    return false;
+    return c == static_cast<unsigned char>(firsts[0]) || c == static_cast<unsigned char>(firsts[1]);
   };
+  if (p == lo) {
+    if (p == e) return e;
+    if (isfirst(*p) && startsword(p, lo, startok)) return p;
+    ++p;  // from here on p[-1] lies in the block
+  }
   while (e - p >= 8) {
     uint64_t v = load8(p);
-    uint64_t mask = 0;
-    for (uint64_t f : firsts) mask |= zerobytes(v ^ f);
-    while (mask != 0) {
+    uint64_t mask = zerobytes(v ^ firsts[0]) | zerobytes(v ^ firsts[1]);
+    // A word can only start where the byte before is at most 0x20.
+    mask &= lowbytes(load8(p - 1));
+    for (; mask != 0; mask = dropfirst(mask)) {
       const unsigned char* c = p + firstflag(mask);
-      // The byte before is mostly plain: test that first, without a call.
-      if (c != lo && c[-1] != cr ? isblankbyte(c[-1]) : startsword(c, lo, startok)) return c;
-      mask = dropfirst(mask);
+      if (c[-1] != cr ? isblankbyte(c[-1]) : startsword(c, lo, startok)) return c;
     }
     p += 8;
   }
@@ -213,87 +201,140 @@ const unsigned char* nextstart(const unsigned char* p, const unsigned char* e,
 
 }  // namespace
 
-int dosreader::findword(std::span<const std::string_view> keys) {
-  size_t longest = 0;
-  uint64_t firsts[2];  // the keys' distinct first bytes, each repeated eight times
-  size_t nfirst = 0;
-  for (auto k : keys) {
-    longest = std::max(longest, k.size());
-    uint64_t f = 0x0101010101010101ull * static_cast<unsigned char>(k[0]);
-    if (std::find(firsts, firsts + nfirst, f) != firsts + nfirst) continue;
-    if (nfirst == 2) return -1;  // more than the log's keys ever need
-    firsts[nfirst++] = f;
-  }
-  const uint64_t onefirst[1] = {firsts[0]};
-  auto match = [&](std::string_view w) {
-    for (size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == w) return static_cast<int>(i);
+keyset::keyset(std::initializer_list<std::string_view> keys) {
+  if (keys.size() > std::size(keys_)) return;
+  for (std::string_view k : keys) {
+    if (k.empty() || k.size() > 16) return;
+    for (unsigned char c : k) {
+      if (isblankbyte(c)) return;
     }
-    return -1;
-  };
-  std::string w;
+  }
+  for (std::string_view k : keys) {
+    key& e = keys_[n_];
+    unsigned char bytes[16] = {};
+    unsigned char ones[16] = {};
+    std::memcpy(bytes, k.data(), k.size());
+    std::memset(ones, 0xFF, k.size());
+    for (size_t i = 0; i < 2; ++i) {
+      e.word[i] = load8(bytes + 8 * i);
+      e.mask[i] = load8(ones + 8 * i);
+    }
+    e.len = k.size();
+    text_[n_++] = k;
+    longest_ = std::max(longest_, k.size());
+    uint64_t f = 0x0101010101010101ull * static_cast<unsigned char>(k[0]);
+    if (std::find(firsts_, firsts_ + nfirst_, f) != firsts_ + nfirst_) continue;
+    if (nfirst_ == 2) {
+      n_ = 0;  // more distinct first bytes than supported: match nothing
+      return;
+    }
+    firsts_[nfirst_++] = f;
+  }
+  if (nfirst_ == 1) firsts_[1] = firsts_[0];
+}
+
+int dosreader::findword(const keyset& keys) {
+  if (keys.n_ == 0) return -1;
   // Reads the word at pos_ the ordinary way, across blocks and CRs.
   // Returns the key's index, -1 to go on, -2 at the end of the file.
   auto slowword = [&]() {
-    if (!word(w, longest + 1)) return -2;
-    if (int k = match(w); k >= 0) return k;
+    std::string w;
+    if (!word(w, keys.longest_ + 1)) return -2;
+    for (size_t i = 0; i < keys.n_; ++i) {
+      if (keys.text_[i] == w) return static_cast<int>(i);
+    }
     return metend_ ? -2 : -1;
   };
-
-  if (!nextreal()) {
-    metend_ = true;
-    return -1;
-  }
-  // A word may be under way at the position: that one is read whole first.
-  if (!isblankbyte(*pos_)) {
-    if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
-  }
-  // Now pos_ is on white space that is no CR, and a word starts wherever
-  // the last byte before it that is no CR is white space.
-  const unsigned char* lo = pos_;
-  bool startok = true;
-  for (;;) {
-    const unsigned char* p = pos_;
-    for (;;) {
-      p = nfirst == 1 ? nextstart(p, end_, lo, startok, onefirst)
-                      : nextstart(p, end_, lo, startok, firsts);
-      if (p == end_) break;
-      const size_t room = static_cast<size_t>(end_ - p);
-      int key = -1;
-      bool slow = room <= longest;  // too close to the block's end to compare in place
-      for (size_t i = 0; !slow && key < 0 && i < keys.size(); ++i) {
-        const std::string_view k = keys[i];
-        if (std::memcmp(p, k.data(), k.size()) == 0) {
-          if (p[k.size()] == cr) {
-            slow = true;  // what follows the CR decides
-          } else if (isblankbyte(p[k.size()])) {
-            key = static_cast<int>(i);
-          }
-        } else if (std::memchr(p, cr, k.size()) != nullptr) {
-          slow = true;  // a CR inside may join the key's letters
-        }
-      }
-      if (key >= 0) {
-        pos_ = p + keys[static_cast<size_t>(key)].size();
-        return key;
-      }
-      if (slow) {
-        pos_ = p;
-        if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
-        p = lo = pos_;  // on white space that is no CR, maybe in the next block
-        startok = true;
-        continue;
-      }
-      ++p;  // inside a word that is no key
-    }
-    // On to the next block; whether its first byte can start a word depends
-    // on the last byte of this one that is no CR.
-    startok = startsword(end_, lo, startok);
-    if (!fill()) {
+  while (pos_ != end_ && *pos_ == cr) ++pos_;  // dropped: mostly a line end's CR
+  if (pos_ == end_ || !isblankbyte(*pos_)) {
+    if (!nextreal()) {
       metend_ = true;
       return -1;
     }
-    lo = pos_;
+    // A word may be under way at the position: that one is read whole first.
+    if (!isblankbyte(*pos_)) {
+      if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
+    }
+  }
+  // From here a word starts wherever the last byte before it that is no CR
+  // is white space. Bytes before `lo` may be gone; `startok` tells whether a
+  // word can start at lo. pos_ and lo are on plain white space or at the
+  // start of a block.
+  const uint64_t f0 = keys.firsts_[0];
+  const uint64_t f1 = keys.firsts_[1];
+  const unsigned char* lo = pos_;
+  const unsigned char* p = pos_;
+  bool startok = true;
+  for (;;) {
+    // The fast loop: eight bytes at a time while a key and the bytes behind
+    // it fit in the block; anything with a CR about it goes to the careful
+    // step below.
+    if (p != lo) {
+      for (; end_ - p >= 32; p += 8) {
+        // A key's first byte, with a byte at most 0x20 before it.
+        uint64_t mask = (zerobytes(load8(p) ^ f0) | zerobytes(load8(p) ^ f1)) & lowbytes(load8(p - 1));
+        bool careful = false;
+        for (; mask != 0 && !careful; mask = dropfirst(mask)) {
+          const unsigned char* c = p + firstflag(mask);
+          if (c[-1] == cr) {
+            careful = true;
+            break;
+          }
+          if (!isblankbyte(c[-1])) continue;
+          uint64_t w0 = load8(c);
+          uint64_t w1 = load8(c + 8);
+          for (size_t i = 0; i < keys.n_; ++i) {
+            const keyset::key& k = keys.keys_[i];
+            if ((w0 & k.mask[0]) != k.word[0] || (w1 & k.mask[1]) != k.word[1]) continue;
+            if (isblankbyte(c[k.len]) && c[k.len] != cr) {
+              pos_ = c + k.len;
+              return static_cast<int>(i);
+            }
+            careful = true;  // a CR behind the key's letters
+          }
+          // A CR inside the word might join a key's letters.
+          if (std::memchr(c, cr, keys.longest_) != nullptr) careful = true;
+        }
+        if (careful) break;
+      }
+    }
+    // The careful step: the next word that may be a key, compared in place
+    // or read the ordinary way.
+    p = nextstart(p, end_, lo, startok, keys.firsts_);
+    if (p == end_) {
+      // On to the next block; whether its first byte can start a word
+      // depends on the last byte of this one that is no CR.
+      startok = startsword(end_, lo, startok);
+      if (!fill()) {
+        metend_ = true;
+        return -1;
+      }
+      p = lo = pos_;
+      continue;
+    }
+    bool slow = static_cast<size_t>(end_ - p) <= 16;  // too close to the end to compare in place
+    if (!slow) {
+      uint64_t w0 = load8(p);
+      uint64_t w1 = load8(p + 8);
+      for (size_t i = 0; i < keys.n_; ++i) {
+        const keyset::key& k = keys.keys_[i];
+        if ((w0 & k.mask[0]) != k.word[0] || (w1 & k.mask[1]) != k.word[1]) continue;
+        if (isblankbyte(p[k.len]) && p[k.len] != cr) {
+          pos_ = p + k.len;
+          return static_cast<int>(i);
+        }
+        slow = true;  // what follows the CR decides
+      }
+      if (std::memchr(p, cr, keys.longest_) != nullptr) slow = true;
+    }
+    if (slow) {
+      pos_ = p;
+      if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
+      p = lo = pos_;  // on plain white space, maybe in the next block
+      startok = true;
+      continue;
+    }
+    ++p;  // inside a word that is no key
   }
 }
 

@@ -10,35 +10,75 @@ echotags::echotags() : tags(1), numtag(1, 0), status(1, {0, 0}), echogroup(1, 0)
   index_.assign(64, indexentry{});
 }
 
+namespace {
+
+uint64_t load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+uint32_t load4(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The first and last bytes of a tag of at most 16 bytes as two words, with
+// overlapping loads instead of a loop: equal tags of one length give equal
+// words and the two words cover every byte.
+void ends(const char* p, size_t n, uint64_t& a, uint64_t& b) {
+  if (n >= 8) {
+    a = load8(p);
+    b = load8(p + n - 8);
+  } else if (n >= 4) {
+    a = load4(p);
+    b = load4(p + n - 4);
+  } else if (n > 0) {
+    a = static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+        static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
+    b = 0;
+  } else {
+    a = b = 0;
+  }
+}
+
+inline uint64_t mix(uint64_t h, uint64_t v) {
+  h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 31);
+}
+
+}  // namespace
+
 uint64_t echotags::hash(std::string_view s) {
-  // Eight bytes a step, each mixed in by a multiply; the tail as one word.
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
   const char* p = s.data();
   size_t n = s.size();
-  auto mix = [&h](uint64_t v) {
-    h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  };
-  for (; n >= 8; n -= 8, p += 8) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    mix(v);
-  }
-  uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  mix(tail);
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  // Longer tags: eight bytes a step up to the last sixteen.
+  for (; n > 16; n -= 8, p += 8) h = mix(h, load8(p));
+  uint64_t a, b;
+  ends(p, n, a, b);
+  h = mix(mix(h, a), b);
   h *= 0x94D049BB133111EBull;
   return h ^ (h >> 29);
 }
 
 size_t echotags::probe(std::string_view tag, uint64_t h) const {
   const size_t mask = index_.size() - 1;
-  const size_t headlen = std::min(tag.size(), sizeof indexentry::head);
+  const size_t n = tag.size();
+  // The head holds a short tag whole, zero-padded, so its end words compare
+  // with the tag's own.
+  uint64_t a = 0, b = 0;
+  if (n <= sizeof indexentry::head) ends(tag.data(), n, a, b);
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     const indexentry& e = index_[i];
     if (e.slot == 0) return i;
-    if (e.hash == h && e.len == tag.size() && std::memcmp(e.head, tag.data(), headlen) == 0 &&
-        (tag.size() <= sizeof e.head || tags[e.slot] == tag)) {
+    if (e.hash != h || e.len != n) continue;
+    if (n <= sizeof e.head) {
+      uint64_t ea, eb;
+      ends(e.head, n, ea, eb);
+      if (ea == a && eb == b) return i;
+    } else if (tags[e.slot] == tag) {
       return i;
     }
   }

@@ -24,8 +24,8 @@ int64_t monthlength(int64_t mon, int64_t year) {
   }
 }
 
-constexpr std::string_view headerkey[] = {"----------"};
-constexpr std::string_view entrykeys[] = {"Tossed", "Scanned"};  // incoming, outgoing
+const keyset headerkey{"----------"};
+const keyset entrykeys{"Tossed", "Scanned"};  // incoming, outgoing
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {

@@ -223,12 +223,14 @@ struct modelreader {
     i += n;
     return true;
   }
-  int findword(std::span<const std::string_view> keys) {
+  int findword(std::initializer_list<std::string_view> keys) {
     std::string w;
     for (;;) {
       if (!word(w, SIZE_MAX)) return -1;
-      for (size_t k = 0; k < keys.size(); ++k) {
-        if (keys[k] == w) return static_cast<int>(k);
+      int k = 0;
+      for (std::string_view key : keys) {
+        if (key == w) return k;
+        ++k;
       }
     }
   }
@@ -249,8 +251,8 @@ std::string randomtext(std::mt19937& rng) {
 }
 
 TEST(DosReader, AgreesWithAPlainModel) {
-  constexpr std::string_view entrykeys[] = {"Tossed", "Scanned"};
-  constexpr std::string_view headerkey[] = {"----------"};
+  const keyset entrykeys{"Tossed", "Scanned"};
+  const keyset headerkey{"----------"};
   std::mt19937 rng(20261220);
   for (int round = 0; round < 3000; ++round) {
     std::string text = randomtext(rng);
@@ -279,8 +281,8 @@ TEST(DosReader, AgreesWithAPlainModel) {
         case 2: a = r.number(gotn); b = m.number(wantn); break;
         case 3: a = r.chars(n, got); b = m.chars(n, want); break;
         case 4: r.skipblank(); m.skipblank(); break;
-        case 5: ka = r.findword(entrykeys); kb = m.findword(entrykeys); break;
-        case 6: ka = r.findword(headerkey); kb = m.findword(headerkey); break;
+        case 5: ka = r.findword(entrykeys); kb = m.findword({"Tossed", "Scanned"}); break;
+        case 6: ka = r.findword(headerkey); kb = m.findword({"----------"}); break;
       }
       ASSERT_EQ(b, a) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
       ASSERT_EQ(kb, ka) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
