@@ -3,12 +3,17 @@
 // Input: one byte for a small block size, one for the source's chunk size,
 // one for the number of operations, that many operation bytes, then the
 // text. Each operation byte picks word, word with a keep limit, skipword,
-// number, chars(n) or skipblank. The sequence runs once with the default
-// block size and whole reads, once with the small sizes; both traces must be
-// the same, and every read must keep the reader's promises.
+// number, chars(n), skipblank, findword over a set of keys, or peekwords
+// with consumethrough. The sequence runs with the default block size and
+// whole reads, and with the small sizes; and once more with findword and
+// peekwords done by plain word reads. All three traces must be the same,
+// and every read must keep the reader's promises.
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dostext.h"
 #include "fuzzing.h"
@@ -21,7 +26,26 @@ using orv::isblankbyte;
 const std::string sentinel = "\x01untouched";
 constexpr int64_t numsentinel = 0x5eed;
 
-bool cleanword(const std::string& w) {
+// Key sets of findword within its rules (one to four words of 1 to 16
+// bytes, at most two distinct first bytes), some keys prefixes of others.
+struct keychoice {
+  keychoice(std::initializer_list<std::string_view> w) : words(w), keys(w) {}
+  std::vector<std::string_view> words;
+  orv::keyset keys;
+};
+const keychoice keysets[] = {
+    {"----------"},
+    {"Tossed", "Scanned"},
+    {"Tossed"},
+    {"T", "Tossed"},
+    {"Scanned", "----------"},
+    {"ab", "a", "abc"},
+    {"Tossed", "Scanned", "Tos", "S"},
+    {"0123456789abcdef"},
+};
+constexpr size_t numkeysets = sizeof keysets / sizeof keysets[0];
+
+bool cleanword(std::string_view w) {
   for (unsigned char c : w) {
     if (isblankbyte(c) || c == 0x1A) return false;
   }
@@ -44,8 +68,10 @@ void note(std::string& trace, char op, bool ok, std::string_view value, bool met
   trace += value;
 }
 
-// Runs the operations over `text`; returns the trace.
-std::string runops(std::string_view ops, std::string_view text, size_t block, size_t chunk) {
+// Runs the operations over `text`; returns the trace. `plain` does findword
+// and peekwords with word reads instead.
+std::string runops(std::string_view ops, std::string_view text, size_t block, size_t chunk,
+                   bool plain) {
   orv::memsource src(text, chunk);
   dosreader r(src, block);
   std::string trace;
@@ -68,8 +94,8 @@ std::string runops(std::string_view ops, std::string_view text, size_t block, si
   };
   for (unsigned char op : ops) {
     bool ended = r.metend();
-    unsigned param = op / 6;
-    switch (op % 6) {
+    unsigned param = op / 8;
+    switch (op % 8) {
       case 0:
         readword(SIZE_MAX);
         break;
@@ -106,10 +132,51 @@ std::string runops(std::string_view ops, std::string_view text, size_t block, si
         note(trace, 'c', ok, ok ? s : "", r.metend());
         break;
       }
-      default:
+      case 5:
         r.skipblank();
         note(trace, 'b', true, "", r.metend());
         break;
+      case 6: {
+        const keychoice& set = keysets[param % numkeysets];
+        int k = -1;
+        if (plain) {
+          for (std::string w; k < 0 && r.word(w);) {
+            for (size_t i = 0; i < set.keys.size(); ++i) {
+              if (w == set.words[i]) k = static_cast<int>(i);
+            }
+          }
+        } else {
+          k = r.findword(set.keys);
+        }
+        FUZZCHECK(k >= -1 && k < static_cast<int>(set.keys.size()));
+        FUZZCHECK(k >= 0 || r.metend());
+        FUZZCHECK(!ended || k < 0);
+        note(trace, 'f', k >= 0, std::to_string(k), r.metend());
+        break;
+      }
+      default: {
+        // Look at n words, consume the first `take` of them.
+        size_t n = 1 + param % 4;
+        size_t take = 1 + (param / 4) % n;
+        std::string_view peeked[4];
+        std::span<std::string_view> views(peeked, n);
+        if (!plain && r.peekwords(views)) {
+          FUZZCHECK(!ended);
+          for (auto w : views) {
+            FUZZCHECK(!w.empty() && cleanword(w) && w.find('\r') == std::string_view::npos);
+          }
+          for (size_t i = 0; i < take; ++i) note(trace, 'p', true, views[i], false);
+          r.consumethrough(views[take - 1]);
+        } else {
+          for (size_t i = 0; i < take; ++i) {
+            std::string w = sentinel;
+            bool ok = r.word(w);
+            note(trace, 'p', ok, ok ? w : "", false);
+          }
+        }
+        note(trace, 'P', true, "", r.metend());
+        break;
+      }
     }
     FUZZCHECK(!ended || r.metend());
   }
@@ -137,8 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t chunk = 1 + in.byte() % 64;
   std::string_view ops = in.take(in.byte() % 64);
   std::string_view text = in.rest();
-  std::string whole = runops(ops, text, dosreader::blocksize, SIZE_MAX);
-  std::string small = runops(ops, text, block, chunk);
+  std::string whole = runops(ops, text, dosreader::blocksize, SIZE_MAX, false);
+  std::string small = runops(ops, text, block, chunk, false);
+  std::string plain = runops(ops, text, block, chunk, true);
   FUZZCHECK(whole == small);
+  FUZZCHECK(whole == plain);
   return 0;
 }

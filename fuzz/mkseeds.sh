@@ -35,22 +35,27 @@ rm -rf corpus
 mkdir -p corpus/dostext corpus/logread corpus/netlist corpus/msgareas corpus/run
 
 # --- dostext: block byte, chunk byte, operation count, operations, text.
-# Operations: 0 word, 1+6k word keeping k bytes, 2 skipword, 3 number,
-# 4+6(n-1) chars(n), 5 skipblank.
+# Operations: 0 word, 1+8k word keeping k bytes, 2 skipword, 3 number,
+# 4+8(n-1) chars(n), 5 skipblank, 6+8s findword with key set s, 7+8p
+# peekwords of 1+p%4 words consuming 1+(p/4)%(1+p%4) of them.
 ops() { byte $#; for op in "$@"; do byte "$op"; done; }
-{ byte 2; byte 4; ops 0 3 4 16 4 3 0 3 2 2 0 25 5 4
+{ byte 2; byte 4; ops 6 3 4 20 4 3 14 127 14 31 2 25 5 4 0
   printf -- '---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 a b X\n' | dos
+  printf -- 'Tossed Packet 1 a b\n' | dos
 } > corpus/dostext/header
-{ byte 0; byte 0; ops 4 4 4 70 5 0 1 7 13 2 3
+{ byte 0; byte 0; ops 4 4 4 92 5 0 1 9 17 2 3 46
   printf 'W Worldnet\r\r\nF\t\vFidonet\f \x80\xff\x00x\r\n\x1aQ never read'
 } > corpus/dostext/ctrlz
 { byte 6; byte 1; ops 3 3 3 3 3 3 0 3 3
   printf '+12 -7 18446744073709551616 - +x 0042\n99'
 } > corpus/dostext/numbers
-{ byte 15; byte 63; ops 4 5 0 3 2; } > corpus/dostext/empty
-{ byte 1; byte 2; ops 64 64 0 5 64
+{ byte 15; byte 63; ops 4 5 0 3 2 6 7; } > corpus/dostext/empty
+{ byte 1; byte 2; ops 92 92 0 5 92
   printf 'word'
 } > corpus/dostext/lastword
+{ byte 9; byte 13; ops 46 46 46 14 14 127 127 14 6
+  printf 'a ab abc\r\nabcd a\rb ab\r\r\n Tos\rsed Tossed\rX Scanned  1 2 3 4 Scanned'
+} > corpus/dostext/keys
 
 # --- logread: today, block byte, chunk byte, log.
 { today 18 1 1993; byte 3; byte 7
