@@ -170,6 +170,8 @@ class keyset {
   uint64_t firsts_[2] = {0, 0};  // distinct first bytes, each repeated eight times
   size_t nfirst_ = 0;
   size_t longest_ = 0;
+  // A single key of one byte repeated: searched by skipping, see findword().
+  bool run_ = false;
 };
 
 /// Reads DOS text from a byte source in large blocks. Memory stays at one

@@ -231,6 +231,8 @@ keyset::keyset(std::initializer_list<std::string_view> keys) {
     firsts_[nfirst_++] = f;
   }
   if (nfirst_ == 1) firsts_[1] = firsts_[0];
+  run_ = n_ == 1 && keys_[0].len >= 2 &&
+         text_[0].find_first_not_of(text_[0][0]) == std::string_view::npos;
 }
 
 int dosreader::findword(const keyset& keys) {
@@ -263,13 +265,42 @@ int dosreader::findword(const keyset& keys) {
   const uint64_t f0 = keys.firsts_[0];
   const uint64_t f1 = keys.firsts_[1];
   const unsigned char* lo = pos_;
-  const unsigned char* p = pos_;
+  const unsigned char* p = pos_ + 1;  // no word starts on the white space itself
   bool startok = true;
   for (;;) {
     // The fast loop: eight bytes at a time while a key and the bytes behind
     // it fit in the block; anything with a CR about it goes to the careful
     // step below.
-    if (p != lo) {
+    if (keys.run_) {
+      // A key such as ten hyphens: every byte of an occurrence is the key's
+      // byte or a dropped CR, so a probe that is neither rules out every
+      // occurrence that would cover it, and the search moves on by the
+      // key's length. A probe that is either is looked at around.
+      const unsigned char kb = static_cast<unsigned char>(keys.text_[0][0]);
+      const size_t len = keys.keys_[0].len;
+      auto inrun = [kb](unsigned char c) { return c == kb || c == cr; };
+      while (static_cast<size_t>(end_ - p) > len) {
+        const unsigned char* i = p + len - 1;
+        if (!inrun(*i)) {
+          p += len;
+          continue;
+        }
+        const unsigned char* r = i;
+        while (r != lo && inrun(r[-1])) --r;
+        const unsigned char* q = i + 1;
+        while (q != end_ && inrun(*q)) ++q;
+        if (r == lo || q == end_) {
+          p = r;  // at an edge of the block: the careful step decides
+          break;
+        }
+        if (isblankbyte(r[-1]) && isblankbyte(*q) &&
+            static_cast<size_t>(std::count(r, q, kb)) == len) {
+          pos_ = q;
+          return 0;
+        }
+        p = q + 1;  // no occurrence can cover q
+      }
+    } else if (p != lo) {
       for (; end_ - p >= 32; p += 8) {
         // A key's first byte, with a byte at most 0x20 before it.
         uint64_t mask = (zerobytes(load8(p) ^ f0) | zerobytes(load8(p) ^ f1)) & lowbytes(load8(p - 1));
@@ -330,7 +361,8 @@ int dosreader::findword(const keyset& keys) {
     if (slow) {
       pos_ = p;
       if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
-      p = lo = pos_;  // on plain white space, maybe in the next block
+      lo = pos_;  // on plain white space, maybe in the next block
+      p = lo + 1;
       startok = true;
       continue;
     }
