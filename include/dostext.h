@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -238,6 +239,20 @@ class dosreader {
   bool fill();
   /// Moves pos_ over CRs, refilling as needed; false at the end of the input.
   bool nextreal();
+
+  // What lay between the first and the last word of recent peekwords()
+  // looks that held no CR there: its bytes as words, a mask of the bytes in
+  // use, and the inner words' places in it.
+  struct middle {
+    static constexpr size_t maxinner = 6;
+    uint64_t word[3] = {};
+    uint64_t mask[3] = {};
+    size_t len = 0;  // 0: unused
+    size_t count = 0;
+    std::pair<uint32_t, uint32_t> words[maxinner];
+  };
+  middle mids_[2];
+  size_t nextmid_ = 0;
 
   bytesource& src_;
   std::unique_ptr<unsigned char[]> buf_;

@@ -41,19 +41,26 @@ class echotags {
   std::vector<unsigned char> echogroup;        // 0: no group
 
  private:
-  // One entry of the open-addressing index: a slot number (0 = free) with
-  // the tag's hash, length and first bytes, so that most look-ups settle in
-  // one cache line without touching the tag itself.
+  // A tag's look-up key: its length, and two words that hold a tag of up to
+  // 16 bytes whole (its first and last bytes, loaded overlapping), so that
+  // most look-ups settle in one entry of the index without touching tags.
+  struct tagkey {
+    uint64_t a;
+    uint64_t b;
+    size_t len;
+    uint64_t hash;
+  };
   struct indexentry {
     uint64_t hash;
-    uint32_t slot;
+    uint64_t a;
+    uint64_t b;
+    uint32_t slot;  // 0: free
     uint32_t len;
-    char head[16];
   };
 
-  static uint64_t hash(std::string_view s);
+  static tagkey keyof(std::string_view tag);
   /// The index position holding `tag`, or the free one where it would go.
-  size_t probe(std::string_view tag, uint64_t h) const;
+  size_t probe(std::string_view tag, const tagkey& k) const;
   void grow();
 
   std::vector<indexentry> index_;  // size a power of two, at most half full

@@ -140,18 +140,75 @@ bool dosreader::chars(size_t n, std::string& out) {
   return true;
 }
 
+namespace {
+
+// Moves p over white space and the word behind it, storing the word in w.
+// False when the block ends first, or when a CR makes the word's end
+// uncertain: anything but one CR before plain white space.
+inline bool peekone(const unsigned char*& p, const unsigned char* e, std::string_view& w) {
+  while (p != e && isblankbyte(*p)) ++p;  // mostly one blank
+  const unsigned char* start = p;
+  p = findblank(p, e);
+  if (p == e) return false;
+  if (*p == cr && (e - p < 2 || p[1] == cr || !isblankbyte(p[1]))) return false;
+  w = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+  return true;
+}
+
+}  // namespace
+
 bool dosreader::peekwords(std::span<std::string_view> out) {
   const unsigned char* p = pos_;
   const unsigned char* const e = end_;
-  for (auto& w : out) {
-    while (p != e && isblankbyte(*p)) ++p;  // mostly one blank
-    const unsigned char* start = p;
-    p = findblank(p, e);
-    if (p == e) return false;
-    // A word ended by a CR goes on unless white space follows it; anything
-    // but one CR before plain white space is left to the ordinary reads.
-    if (*p == cr && (e - p < 2 || p[1] == cr || !isblankbyte(p[1]))) return false;
-    w = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
+  if (out.empty()) return true;
+  if (!peekone(p, e, out[0])) return false;
+  const size_t n = out.size();
+  // Records of a log mostly repeat the words between their first and last
+  // word ("messages to"): when the bytes there are those of a recent look,
+  // which held no CR, the words are where they were then.
+  if (n >= 3 && n - 2 <= middle::maxinner && e - p >= 32) {
+    const uint64_t w0 = load8(p), w1 = load8(p + 8), w2 = load8(p + 16);
+    for (middle& m : mids_) {
+      if (m.len == 0 || m.count != n ||
+          (((w0 ^ m.word[0]) & m.mask[0]) | ((w1 ^ m.word[1]) & m.mask[1]) |
+           ((w2 ^ m.word[2]) & m.mask[2])) != 0 ||
+          isblankbyte(p[m.len])) {
+        continue;
+      }
+      for (size_t k = 1; k + 1 < n; ++k) {
+        out[k] = std::string_view(reinterpret_cast<const char*>(p) + m.words[k - 1].first,
+                                  m.words[k - 1].second);
+      }
+      p += m.len;
+      return peekone(p, e, out[n - 1]);
+    }
+  }
+  const unsigned char* midstart = p;
+  for (size_t k = 1; k < n; ++k) {
+    if (!peekone(p, e, out[k])) return false;
+  }
+  if (n >= 3 && n - 2 <= middle::maxinner) {
+    const unsigned char* midend = reinterpret_cast<const unsigned char*>(out[n - 1].data());
+    size_t len = static_cast<size_t>(midend - midstart);
+    if (len <= 24 && std::memchr(midstart, cr, len) == nullptr) {
+      middle& m = mids_[nextmid_];
+      nextmid_ = (nextmid_ + 1) % std::size(mids_);
+      unsigned char bytes[24] = {};
+      unsigned char ones[24] = {};
+      std::memcpy(bytes, midstart, len);
+      std::memset(ones, 0xFF, len);
+      for (size_t i = 0; i < 3; ++i) {
+        m.word[i] = load8(bytes + 8 * i);
+        m.mask[i] = load8(ones + 8 * i);
+      }
+      for (size_t k = 1; k + 1 < n; ++k) {
+        m.words[k - 1] = {
+            static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(out[k].data()) - midstart),
+            static_cast<uint32_t>(out[k].size())};
+      }
+      m.len = len;
+      m.count = n;
+    }
   }
   return true;
 }
@@ -303,7 +360,8 @@ int dosreader::findword(const keyset& keys) {
     } else if (p != lo) {
       for (; end_ - p >= 32; p += 8) {
         // A key's first byte, with a byte at most 0x20 before it.
-        uint64_t mask = (zerobytes(load8(p) ^ f0) | zerobytes(load8(p) ^ f1)) & lowbytes(load8(p - 1));
+        const uint64_t v = load8(p);
+        uint64_t mask = (zerobytes(v ^ f0) | zerobytes(v ^ f1)) & lowbytes(load8(p - 1));
         bool careful = false;
         for (; mask != 0 && !careful; mask = dropfirst(mask)) {
           const unsigned char* c = p + firstflag(mask);

@@ -50,42 +50,35 @@ inline uint64_t mix(uint64_t h, uint64_t v) {
 
 }  // namespace
 
-uint64_t echotags::hash(std::string_view s) {
-  const char* p = s.data();
-  size_t n = s.size();
+echotags::tagkey echotags::keyof(std::string_view tag) {
+  const char* p = tag.data();
+  size_t n = tag.size();
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   // Longer tags: eight bytes a step up to the last sixteen.
   for (; n > 16; n -= 8, p += 8) h = mix(h, load8(p));
-  uint64_t a, b;
-  ends(p, n, a, b);
-  h = mix(mix(h, a), b);
-  h *= 0x94D049BB133111EBull;
-  return h ^ (h >> 29);
+  tagkey k;
+  ends(p, n, k.a, k.b);
+  h = mix(mix(h, k.a), k.b) * 0x94D049BB133111EBull;
+  k.hash = h ^ (h >> 29);
+  k.len = tag.size();
+  return k;
 }
 
-size_t echotags::probe(std::string_view tag, uint64_t h) const {
+size_t echotags::probe(std::string_view tag, const tagkey& k) const {
   const size_t mask = index_.size() - 1;
-  const size_t n = tag.size();
-  // The head holds a short tag whole, zero-padded, so its end words compare
-  // with the tag's own.
-  uint64_t a = 0, b = 0;
-  if (n <= sizeof indexentry::head) ends(tag.data(), n, a, b);
-  for (size_t i = h & mask;; i = (i + 1) & mask) {
+  for (size_t i = k.hash & mask;; i = (i + 1) & mask) {
     const indexentry& e = index_[i];
     if (e.slot == 0) return i;
-    if (e.hash != h || e.len != n) continue;
-    if (n <= sizeof e.head) {
-      uint64_t ea, eb;
-      ends(e.head, n, ea, eb);
-      if (ea == a && eb == b) return i;
-    } else if (tags[e.slot] == tag) {
+    // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
+    if (e.hash == k.hash && e.len == k.len && e.a == k.a && e.b == k.b &&
+        (k.len <= 16 || tags[e.slot] == tag)) {
       return i;
     }
   }
 }
 
 size_t echotags::find(std::string_view tag) const {
-  return index_[probe(tag, hash(tag))].slot;
+  return index_[probe(tag, keyof(tag))].slot;
 }
 
 void echotags::grow() {
@@ -101,8 +94,8 @@ void echotags::grow() {
 }
 
 void echotags::record(std::string_view tag, int64_t count, direction dir) {
-  const uint64_t h = hash(tag);
-  const size_t i = probe(tag, h);
+  const tagkey k = keyof(tag);
+  const size_t i = probe(tag, k);
   if (uint32_t slot = index_[i].slot; slot != 0) {
     numtag[slot] = addcount(numtag[slot], count);
     auto& s = status[slot][static_cast<int>(dir)];
@@ -116,11 +109,7 @@ void echotags::record(std::string_view tag, int64_t count, direction dir) {
   status.push_back({0, 0});
   status.back()[static_cast<int>(dir)] = count;
   echogroup.push_back(0);
-  indexentry& e = index_[i];
-  e.hash = h;
-  e.slot = static_cast<uint32_t>(slot);
-  e.len = static_cast<uint32_t>(tag.size());
-  std::memcpy(e.head, tag.data(), std::min(tag.size(), sizeof e.head));
+  index_[i] = {k.hash, k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size())};
   // Keep the index at most half full so probes stay short.
   if (numoftags() * 2 > index_.size()) grow();
 }
