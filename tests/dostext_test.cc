@@ -242,7 +242,9 @@ std::string randomtext(std::mt19937& rng) {
   static const char* pieces[] = {"Tossed", "Scanned", "----------", "Tos\rsed", "Packet", "T",
                                  "S",      "-",       "12",         "-5",       "+",      "a",
                                  "bc",     " ",       "\n",         "\r\n",     "\r",     "\t",
-                                 "\xE9",   "  ",      "\r\r\n",     "15 Jan 1993", "x\rTossed"};
+                                 "\xE9",   "  ",      "\r\r\n",     "15 Jan 1993", "x\rTossed",
+                                 "  Tossed 5 messages to AREA1\r\n", "  Scanned 12 messages from B.C\r\n",
+                                 " messages to "};
   std::string s;
   size_t n = rng() % 60;
   for (size_t k = 0; k < n; ++k) s += pieces[rng() % std::size(pieces)];
@@ -254,7 +256,7 @@ TEST(DosReader, AgreesWithAPlainModel) {
   const keyset entrykeys{"Tossed", "Scanned"};
   const keyset headerkey{"----------"};
   std::mt19937 rng(20261220);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     std::string text = randomtext(rng);
     size_t block = round % 4 == 0 ? dosreader::blocksize : 1 + rng() % 17;
     size_t chunk = round % 3 == 0 ? SIZE_MAX : 1 + rng() % 9;
@@ -265,7 +267,7 @@ TEST(DosReader, AgreesWithAPlainModel) {
     int64_t gotn = 7, wantn = 7;
     std::string ops;
     for (int step = 0; step < 25; ++step) {
-      int op = static_cast<int>(rng() % 7);
+      int op = static_cast<int>(rng() % 8);
       size_t n = rng() % 4;
       ops += std::to_string(op) + " ";
       bool a = true, b = true;
@@ -283,6 +285,21 @@ TEST(DosReader, AgreesWithAPlainModel) {
         case 4: r.skipblank(); m.skipblank(); break;
         case 5: ka = r.findword(entrykeys); kb = m.findword({"Tossed", "Scanned"}); break;
         case 6: ka = r.findword(headerkey); kb = m.findword({"----------"}); break;
+        case 7: {
+          // A look ahead that succeeds shows the next words and consumes
+          // nothing until told to.
+          std::string_view views[4];
+          std::span<std::string_view> look(views, n + 1);
+          if (r.peekwords(look)) {
+            for (auto v : look) {
+              std::string w;
+              ASSERT_TRUE(m.word(w, SIZE_MAX)) << "ops " << ops << "text \"" << visible(text) << "\"";
+              ASSERT_EQ(w, v) << "ops " << ops << "text \"" << visible(text) << "\"";
+            }
+            r.consumethrough(look.back());
+          }
+          break;
+        }
       }
       ASSERT_EQ(b, a) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
       ASSERT_EQ(kb, ka) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
