@@ -64,60 +64,50 @@ bool findstart(dosreader& log, const date& first) {
   }
 }
 
-// What the word after the keyword was: the count, or "Packet".
-struct counttoken {
-  bool packet = false;
-  int64_t value = 0;
-};
-
-// Reads the count word: its leading decimal digits, an optional sign first,
-// give the value modulo 2^64; no leading digits give 0. The word is streamed,
-// so a huge one costs no memory.
-bool readcount(dosreader& log, counttoken& out) {
-  constexpr std::string_view packet = "Packet";
-  size_t len = 0;
-  bool matchpacket = true;
-  bool indigits = true;
-  bool negative = false;
-  uint64_t v = 0;
-  bool ok = log.eachword([&](const unsigned char* b, const unsigned char* e) {
-    for (const unsigned char* p = b; p != e; ++p, ++len) {
-      unsigned char c = *p;
-      if (matchpacket && (len >= packet.size() || c != static_cast<unsigned char>(packet[len]))) {
-        matchpacket = false;
+// The word after the keyword, taken a piece at a time: the count, whose
+// leading decimal digits after an optional sign give the value modulo 2^64
+// (none give 0), or "Packet". A huge word costs no memory.
+class countword {
+ public:
+  void feed(const unsigned char* b, const unsigned char* e) {
+    for (const unsigned char* p = b; p != e; ++p, ++len_) {
+      const unsigned char c = *p;
+      if (digits_) {
+        // A sign or a digit also rules out "Packet".
+        if (c >= '0' && c <= '9') {
+          v_ = v_ * 10 + static_cast<unsigned>(c - '0');
+          packet_ = false;
+          continue;
+        }
+        if (len_ == 0 && (c == '+' || c == '-')) {
+          negative_ = c == '-';
+          packet_ = false;
+          continue;
+        }
+        digits_ = false;
       }
-      if (!indigits) {
-        if (!matchpacket) return;  // nothing more to learn from this word
-        continue;
-      }
-      if (len == 0 && (c == '+' || c == '-')) {
-        negative = c == '-';
-      } else if (c >= '0' && c <= '9') {
-        v = v * 10 + static_cast<unsigned>(c - '0');
-      } else {
-        indigits = false;
+      if (!packet_) return;  // nothing more to learn from this word
+      if (len_ >= packet.size() || c != static_cast<unsigned char>(packet[len_])) {
+        packet_ = false;
+        return;
       }
     }
-  });
-  if (!ok) return false;
-  out.packet = matchpacket && len == packet.size();
-  out.value = static_cast<int64_t>(negative ? 0 - v : v);
-  return true;
-}
-
-// The value of a count word's bytes: leading decimal digits after an
-// optional sign, modulo 2^64; none give 0.
-int64_t countvalue(std::string_view w) {
-  size_t i = 0;
-  bool negative = false;
-  if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
-    negative = w[0] == '-';
-    i = 1;
   }
-  uint64_t v = 0;
-  for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) v = v * 10 + static_cast<unsigned>(w[i] - '0');
-  return static_cast<int64_t>(negative ? 0 - v : v);
-}
+  void feed(std::string_view w) {
+    auto b = reinterpret_cast<const unsigned char*>(w.data());
+    feed(b, b + w.size());
+  }
+  bool ispacket() const { return packet_ && len_ == packet.size(); }
+  int64_t value() const { return static_cast<int64_t>(negative_ ? 0 - v_ : v_); }
+
+ private:
+  static constexpr std::string_view packet = "Packet";
+  size_t len_ = 0;
+  bool packet_ = true;
+  bool digits_ = true;
+  bool negative_ = false;
+  uint64_t v_ = 0;
+};
 
 enum class fastresult { recorded, packet, fallback };
 
@@ -128,11 +118,13 @@ enum class fastresult { recorded, packet, fallback };
 fastresult fastentry(dosreader& log, echotags& table, direction dir) {
   std::string_view w[4];
   if (!log.peekwords(w)) return fastresult::fallback;
-  if (w[0] == "Packet") {
+  countword count;
+  count.feed(w[0]);
+  if (count.ispacket()) {
     log.consumethrough(w[0]);
     return fastresult::packet;
   }
-  table.record(w[3], countvalue(w[0]), dir);
+  table.record(w[3], count.value(), dir);
   log.consumethrough(w[3]);
   return fastresult::recorded;
 }
@@ -144,12 +136,12 @@ void tally(dosreader& log, echotags& table) {
     if (key < 0) return;
     direction dir = key == 0 ? direction::incoming : direction::outgoing;
     if (fastentry(log, table, dir) != fastresult::fallback) continue;
-    counttoken count;
-    if (!readcount(log, count)) return;
-    if (count.packet) continue;
+    countword count;
+    if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); })) return;
+    if (count.ispacket()) continue;
     // An entry cut short by the end of the log is dropped whole.
     if (!log.skipword() || !log.skipword() || !log.word(tag)) return;
-    table.record(tag, count.value, dir);
+    table.record(tag, count.value(), dir);
   }
 }
 
