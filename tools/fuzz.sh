@@ -52,7 +52,7 @@ for t in "${targets[@]}"; do
   status=0
   wait "${pids[$t]}" || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$t/log")
-  done=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [^ ]*' "$scratch/$t/log" | tail -n 1 || true)
+  final=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [^ ]*' "$scratch/$t/log" | tail -n 1 || true)
   if [ "$status" -ne 0 ] || [ -n "$(ls -A "$scratch/$t/artifacts")" ]; then
     failed=1
     mkdir -p "$findings/$t"
@@ -60,7 +60,7 @@ for t in "${targets[@]}"; do
     echo "FAIL $t (status $status): see $findings/$t"
     tail -n 40 "$scratch/$t/log"
   else
-    echo "ok   $t: ${runs:-?} runs in ${secs}s, $done"
+    echo "ok   $t: ${runs:-?} runs in ${secs}s, $final"
   fi
 done
 exit "$failed"
