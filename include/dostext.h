@@ -211,9 +211,9 @@ class dosreader {
   bool chars(size_t n, std::string& out);
 
   /// Reads words, as word() would one after another, until one equals one of
-  /// `keys`, and returns its index; -1 when the file ends first. Keys are
-  /// non-empty words. The words passed over are never stored, so this runs
-  /// at close to the speed of memory.
+  /// `keys`, and returns its index; -1 when the file ends first. An empty
+  /// key set returns -1 at once and reads nothing. The words passed over are
+  /// never stored, so this runs at close to the speed of memory.
   int findword(const keyset& keys);
 
   /// Looks at the next out.size() words without consuming them, when all of
