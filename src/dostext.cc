@@ -304,6 +304,24 @@ int dosreader::findword(const keyset& keys) {
     }
     return metend_ ? -2 : -1;
   };
+  // The key spelled at c, which has 16 bytes behind it in the block: its
+  // index and pos_ behind it; -1 for none; `unsure` when a CR right behind
+  // the letters or among them leaves it to the ordinary read.
+  constexpr int unsure = -2;
+  auto inplace = [&](const unsigned char* c) {
+    const uint64_t w0 = load8(c);
+    const uint64_t w1 = load8(c + 8);
+    for (size_t i = 0; i < keys.n_; ++i) {
+      const keyset::key& k = keys.keys_[i];
+      if ((w0 & k.mask[0]) != k.word[0] || (w1 & k.mask[1]) != k.word[1]) continue;
+      if (c[k.len] == cr) return unsure;
+      if (isblankbyte(c[k.len])) {
+        pos_ = c + k.len;
+        return static_cast<int>(i);
+      }
+    }
+    return std::memchr(c, cr, keys.longest_) != nullptr ? unsure : -1;
+  };
   while (pos_ != end_ && *pos_ == cr) ++pos_;  // dropped: mostly a line end's CR
   if (pos_ == end_ || !isblankbyte(*pos_)) {
     if (!nextreal()) {
@@ -370,19 +388,9 @@ int dosreader::findword(const keyset& keys) {
             break;
           }
           if (!isblankbyte(c[-1])) continue;
-          uint64_t w0 = load8(c);
-          uint64_t w1 = load8(c + 8);
-          for (size_t i = 0; i < keys.n_; ++i) {
-            const keyset::key& k = keys.keys_[i];
-            if ((w0 & k.mask[0]) != k.word[0] || (w1 & k.mask[1]) != k.word[1]) continue;
-            if (isblankbyte(c[k.len]) && c[k.len] != cr) {
-              pos_ = c + k.len;
-              return static_cast<int>(i);
-            }
-            careful = true;  // a CR behind the key's letters
-          }
-          // A CR inside the word might join a key's letters.
-          if (std::memchr(c, cr, keys.longest_) != nullptr) careful = true;
+          int key = inplace(c);
+          if (key >= 0) return key;
+          careful = key == unsure;
         }
         if (careful) break;
       }
@@ -401,22 +409,11 @@ int dosreader::findword(const keyset& keys) {
       p = lo = pos_;
       continue;
     }
-    bool slow = static_cast<size_t>(end_ - p) <= 16;  // too close to the end to compare in place
-    if (!slow) {
-      uint64_t w0 = load8(p);
-      uint64_t w1 = load8(p + 8);
-      for (size_t i = 0; i < keys.n_; ++i) {
-        const keyset::key& k = keys.keys_[i];
-        if ((w0 & k.mask[0]) != k.word[0] || (w1 & k.mask[1]) != k.word[1]) continue;
-        if (isblankbyte(p[k.len]) && p[k.len] != cr) {
-          pos_ = p + k.len;
-          return static_cast<int>(i);
-        }
-        slow = true;  // what follows the CR decides
-      }
-      if (std::memchr(p, cr, keys.longest_) != nullptr) slow = true;
-    }
-    if (slow) {
+    // Too close to the end of the block to compare in place, the ordinary
+    // read decides, as it does when a CR is about.
+    int key = static_cast<size_t>(end_ - p) <= 16 ? unsure : inplace(p);
+    if (key >= 0) return key;
+    if (key == unsure) {
       pos_ = p;
       if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
       lo = pos_;  // on plain white space, maybe in the next block

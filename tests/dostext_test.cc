@@ -8,25 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "testutil.h"
+
 namespace orv {
 namespace {
 
 using namespace std::literals;
+using test::visible;
 
-// Shows bytes with the invisible ones escaped.
-std::string visible(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // Runs a script of reads over `input` and describes each result:
 //   w word, kN word keeping N bytes, s skip a word, n number, cN N chars,
@@ -171,6 +160,8 @@ TEST(DosWriter, FailedWriteIsSticky) {
 
 namespace orv {
 namespace {
+
+using test::visible;
 
 // A plain model of the reading rules over the text with CRs dropped and cut
 // at the first Ctrl-Z, one byte at a time.

@@ -51,6 +51,7 @@ using test::arearec;
 using test::dos;
 using test::putfile;
 using test::showcrlf;
+using test::visible;
 
 constexpr bool ksanitized = ORVANTIS_HOSTILE_SANITIZED != 0;
 constexpr size_t kmb = size_t{1} << 20;
@@ -123,20 +124,6 @@ std::string junk(size_t n, uint64_t seed, bool ctrlz = false) {
   return s;
 }
 
-// Bytes as C escapes where they are not printable, for failure messages.
-std::string visible(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 // Equal bytes, or where the first difference lies, shown briefly: reports
 // and inputs here can be tens of megabytes.

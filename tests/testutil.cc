@@ -78,6 +78,20 @@ std::string arearec(std::string_view tag, char group, int arealength, std::strin
   return r;
 }
 
+std::string visible(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 std::string showcrlf(std::string_view s) {
   std::string out;
   for (char c : s) {

@@ -40,6 +40,9 @@ std::map<std::string, std::string> snapshot();
 std::string arearec(std::string_view tag, char group, int arealength = -1,
                     std::string_view stale = "");
 
+/// Bytes as C escapes where they are not printable, for failure messages.
+std::string visible(std::string_view s);
+
 /// CR LF line ends of `s` made visible, for readable failure output.
 std::string showcrlf(std::string_view s);
 
