@@ -365,7 +365,9 @@ int dosreader::findword(const keyset& keys) {
         const unsigned char* q = i + 1;
         while (q != end_ && inrun(*q)) ++q;
         if (r == lo || q == end_) {
-          p = r;  // at an edge of the block: the careful step decides
+          // At an edge of the block the careful step decides, from the
+          // run's start unless that was passed already.
+          p = std::max(p, r);
           break;
         }
         if (isblankbyte(r[-1]) && isblankbyte(*q) &&

@@ -134,6 +134,20 @@ TEST(DosReader, LongWordIsKeptWhole) {
   EXPECT_EQ("b", w);
 }
 
+// A run of hyphens that is no header, right at the start of a block, once
+// sent the header search round in circles.
+TEST(DosReader, FindsTheHeaderBehindARunAtABlockStart) {
+  const keyset headerkey{"----------"};
+  std::string text = std::string(19, 'a') + " " + "-----------x" + std::string(10, ' ') +
+                     "---------- end";
+  memsource src(text);
+  dosreader r(src, 20);
+  EXPECT_EQ(0, r.findword(headerkey));
+  std::string w;
+  ASSERT_TRUE(r.word(w));
+  EXPECT_EQ("end", w);
+}
+
 TEST(DosWriter, WritesCrLfLineEnds) {
   std::string s;
   doswriter w(&s);
@@ -235,7 +249,7 @@ std::string randomtext(std::mt19937& rng) {
                                  "bc",     " ",       "\n",         "\r\n",     "\r",     "\t",
                                  "\xE9",   "  ",      "\r\r\n",     "15 Jan 1993", "x\rTossed",
                                  "  Tossed 5 messages to AREA1\r\n", "  Scanned 12 messages from B.C\r\n",
-                                 " messages to "};
+                                 " messages to ", "-----", "\r-----", "------------"};
   std::string s;
   size_t n = rng() % 60;
   for (size_t k = 0; k < n; ++k) s += pieces[rng() % std::size(pieces)];
@@ -249,7 +263,7 @@ TEST(DosReader, AgreesWithAPlainModel) {
   std::mt19937 rng(20261220);
   for (int round = 0; round < 6000; ++round) {
     std::string text = randomtext(rng);
-    size_t block = round % 4 == 0 ? dosreader::blocksize : 1 + rng() % 17;
+    size_t block = round % 4 == 0 ? dosreader::blocksize : 1 + rng() % 48;
     size_t chunk = round % 3 == 0 ? SIZE_MAX : 1 + rng() % 9;
     memsource src(text, chunk);
     dosreader r(src, block);
