@@ -152,7 +152,7 @@ inline bool isletter(unsigned char c) {
 /// Words that dosreader::findword() looks for, prepared once for many calls:
 /// one to four keys of 1 to 16 bytes, none with white space, with at most two
 /// distinct first bytes. A set that breaks these rules is empty and matches
-/// nothing.
+/// nothing. The set refers to the keys' text, which must outlive it.
 class keyset {
  public:
   explicit keyset(std::initializer_list<std::string_view> keys);
