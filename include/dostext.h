@@ -251,7 +251,7 @@ class dosreader {
     size_t count = 0;
     std::pair<uint32_t, uint32_t> words[maxinner];
   };
-  middle mids_[2];
+  middle mids_[4];  // e.g. "messages to", "message to", "messages from"
   size_t nextmid_ = 0;
 
   bytesource& src_;
