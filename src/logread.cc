@@ -116,14 +116,17 @@ enum class fastresult { recorded, packet, fallback };
 // the entry to the ordinary reads, which handle block seams and the end of
 // the file.
 fastresult fastentry(dosreader& log, echotags& table, direction dir) {
+  // "Packet" first: the words behind it belong to no entry, and looking at
+  // them would only crowd out the reader's memory of the entries' words.
+  std::string_view first[1];
+  if (log.peekwords(first) && first[0] == "Packet") {
+    log.consumethrough(first[0]);
+    return fastresult::packet;
+  }
   std::string_view w[4];
   if (!log.peekwords(w)) return fastresult::fallback;
   countword count;
   count.feed(w[0]);
-  if (count.ispacket()) {
-    log.consumethrough(w[0]);
-    return fastresult::packet;
-  }
   table.record(w[3], count.value(), dir);
   log.consumethrough(w[3]);
   return fastresult::recorded;
