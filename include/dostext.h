@@ -83,7 +83,7 @@ inline uint64_t zerobytes(uint64_t v) {
 /// 0x80 in each byte of `v` that is white space: 0x20, or 0x09 to 0x0D.
 inline uint64_t blankbytes(uint64_t v) {
   constexpr uint64_t high = 0x8080808080808080ull;
-  uint64_t x = v & 0x7F7F7F7F7F7F7F7Full;           // no carry can leave a byte below
+  uint64_t x = v & 0x7F7F7F7F7F7F7F7Full;          // no carry can leave a byte below
   uint64_t atleast9 = x + 0x7777777777777777ull;   // high bit set from 0x09 on
   uint64_t atleast14 = x + 0x7272727272727272ull;  // high bit set from 0x0E on
   return (atleast9 & ~atleast14 & ~v & high) | zerobytes(v ^ 0x2020202020202020ull);
@@ -145,9 +145,7 @@ inline const unsigned char* skipblanks(const unsigned char* p, const unsigned ch
 }
 
 /// True for the 52 ASCII letters and nothing else.
-inline bool isletter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+inline bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 /// Words that dosreader::findword() looks for, prepared once for many calls:
 /// one to four keys of 1 to 16 bytes, none with white space, with at most two

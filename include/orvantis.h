@@ -16,8 +16,8 @@ namespace orv {
 struct runcontext {
   std::vector<std::string> args;  // the command line without the program name
   date today;
-  const char* board = nullptr;    // ORVANTIS_BOARD, or null when unset
-  doswriter* console = nullptr;   // all console text goes here
+  const char* board = nullptr;   // ORVANTIS_BOARD, or null when unset
+  doswriter* console = nullptr;  // all console text goes here
   std::function<void()> clearscreen = [] {};
 };
 

@@ -35,7 +35,8 @@ void ends(const char* p, size_t n, uint64_t& a, uint64_t& b) {
     a = load4(p);
     b = load4(p + n - 4);
   } else if (n > 0) {
-    a = static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+    a = static_cast<unsigned char>(p[0]) |
+        static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
         static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
     b = 0;
   } else {
@@ -77,9 +78,7 @@ size_t echotags::probe(std::string_view tag, const tagkey& k) const {
   }
 }
 
-size_t echotags::find(std::string_view tag) const {
-  return index_[probe(tag, keyof(tag))].slot;
-}
+size_t echotags::find(std::string_view tag) const { return index_[probe(tag, keyof(tag))].slot; }
 
 void echotags::grow() {
   std::vector<indexentry> index(index_.size() * 2, indexentry{});
@@ -103,7 +102,8 @@ void echotags::record(std::string_view tag, int64_t count, direction dir) {
     return;
   }
   const size_t slot = tags.size();
-  if (slot > UINT32_MAX - 1 || tag.size() > UINT32_MAX) throw std::bad_alloc();  // index fields are 32-bit
+  if (slot > UINT32_MAX - 1 || tag.size() > UINT32_MAX)
+    throw std::bad_alloc();  // index fields are 32-bit
   tags.emplace_back(tag);
   numtag.push_back(count);
   status.push_back({0, 0});

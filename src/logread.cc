@@ -140,7 +140,8 @@ void tally(dosreader& log, echotags& table) {
     direction dir = key == 0 ? direction::incoming : direction::outgoing;
     if (fastentry(log, table, dir) != fastresult::fallback) continue;
     countword count;
-    if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); })) return;
+    if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); }))
+      return;
     if (count.ispacket()) continue;
     // An entry cut short by the end of the log is dropped whole.
     if (!log.skipword() || !log.skipword() || !log.word(tag)) return;
@@ -171,4 +172,3 @@ window tallylog(dosreader& log, date today, echotags& table) {
 }
 
 }  // namespace orv
-

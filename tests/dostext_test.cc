@@ -16,7 +16,6 @@ namespace {
 using namespace std::literals;
 using test::visible;
 
-
 // Runs a script of reads over `input` and describes each result:
 //   w word, kN word keeping N bytes, s skip a word, n number, cN N chars,
 //   b skip white space. "x=value" for a read, "x!" for a failed one,
@@ -36,12 +35,24 @@ std::string trace(std::string_view input, const std::string& script, size_t bloc
     char kind = op[0];
     size_t arg = op.size() > 1 ? std::stoul(op.substr(1)) : 0;
     switch (kind) {
-      case 'w': ok = r.word(word); break;
-      case 'k': ok = r.word(word, arg); break;
-      case 's': ok = r.skipword(); break;
-      case 'n': ok = r.number(num); break;
-      case 'c': ok = r.chars(arg, word); break;
-      case 'b': r.skipblank(); break;
+      case 'w':
+        ok = r.word(word);
+        break;
+      case 'k':
+        ok = r.word(word, arg);
+        break;
+      case 's':
+        ok = r.skipword();
+        break;
+      case 'n':
+        ok = r.number(num);
+        break;
+      case 'c':
+        ok = r.chars(arg, word);
+        break;
+      case 'b':
+        r.skipblank();
+        break;
     }
     out += kind;
     out += ok ? "=" : "!";
@@ -71,11 +82,17 @@ const readcase kcases[] = {
     {"a\r\nb", "w w", "w=a w=b$"},
     {"ab\rcd\r", "w w", "w=abcd$ w!abcd$"},
     {"a\r\r\r", "w b", "w=a$ b=$"},
-    {"abc\x1A" "def", "w w", "w=abc$ w!abc$"},
-    {"\x1A" "abc", "w", "w!old$"},
+    {"abc\x1A"
+     "def",
+     "w w", "w=abc$ w!abc$"},
+    {"\x1A"
+     "abc",
+     "w", "w!old$"},
     {"ab\x1A", "c2 c1", "c=ab c!ab$"},
     // Bytes 0x80-0xFF and NUL are word bytes.
-    {"\x80\xFF" "e \x00z"sv, "w w", "w=\\x80\\xFFe w=\\x00z$"},
+    {"\x80\xFF"
+     "e \x00z"sv,
+     "w w", "w=\\x80\\xFFe w=\\x00z$"},
     // Numbers: sign, digits, the byte that stopped the read stays unread.
     {"  12x", "n c1", "n=12 c=x"},
     {"x", "n c1", "n!99 c=x"},
@@ -138,8 +155,8 @@ TEST(DosReader, LongWordIsKeptWhole) {
 // sent the header search round in circles.
 TEST(DosReader, FindsTheHeaderBehindARunAtABlockStart) {
   const keyset headerkey{"----------"};
-  std::string text = std::string(19, 'a') + " " + "-----------x" + std::string(10, ' ') +
-                     "---------- end";
+  std::string text =
+      std::string(19, 'a') + " " + "-----------x" + std::string(10, ' ') + "---------- end";
   memsource src(text);
   dosreader r(src, 20);
   EXPECT_EQ(0, r.findword(headerkey));
@@ -214,7 +231,8 @@ struct modelreader {
     }
     if (s[i] < '0' || s[i] > '9') return false;
     uint64_t v = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + static_cast<unsigned>(s[i++] - '0');
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+      v = v * 10 + static_cast<unsigned>(s[i++] - '0');
     if (i == s.size()) end = true;
     out = static_cast<int64_t>(negative ? 0 - v : v);
     return true;
@@ -244,12 +262,35 @@ struct modelreader {
 // Random text made of the pieces logs are made of, with CRs, Ctrl-Z and
 // high bytes thrown in.
 std::string randomtext(std::mt19937& rng) {
-  static const char* pieces[] = {"Tossed", "Scanned", "----------", "Tos\rsed", "Packet", "T",
-                                 "S",      "-",       "12",         "-5",       "+",      "a",
-                                 "bc",     " ",       "\n",         "\r\n",     "\r",     "\t",
-                                 "\xE9",   "  ",      "\r\r\n",     "15 Jan 1993", "x\rTossed",
-                                 "  Tossed 5 messages to AREA1\r\n", "  Scanned 12 messages from B.C\r\n",
-                                 " messages to ", "-----", "\r-----", "------------"};
+  static const char* pieces[] = {"Tossed",
+                                 "Scanned",
+                                 "----------",
+                                 "Tos\rsed",
+                                 "Packet",
+                                 "T",
+                                 "S",
+                                 "-",
+                                 "12",
+                                 "-5",
+                                 "+",
+                                 "a",
+                                 "bc",
+                                 " ",
+                                 "\n",
+                                 "\r\n",
+                                 "\r",
+                                 "\t",
+                                 "\xE9",
+                                 "  ",
+                                 "\r\r\n",
+                                 "15 Jan 1993",
+                                 "x\rTossed",
+                                 "  Tossed 5 messages to AREA1\r\n",
+                                 "  Scanned 12 messages from B.C\r\n",
+                                 " messages to ",
+                                 "-----",
+                                 "\r-----",
+                                 "------------"};
   std::string s;
   size_t n = rng() % 60;
   for (size_t k = 0; k < n; ++k) s += pieces[rng() % std::size(pieces)];
@@ -278,18 +319,36 @@ TEST(DosReader, AgreesWithAPlainModel) {
       bool a = true, b = true;
       int ka = 0, kb = 0;
       switch (op) {
-        case 0: a = r.word(got, n == 0 ? SIZE_MAX : n); b = m.word(want, n == 0 ? SIZE_MAX : n); break;
+        case 0:
+          a = r.word(got, n == 0 ? SIZE_MAX : n);
+          b = m.word(want, n == 0 ? SIZE_MAX : n);
+          break;
         case 1: {
           std::string ignored;
           a = r.skipword();
           b = m.word(ignored, 0);
           break;
         }
-        case 2: a = r.number(gotn); b = m.number(wantn); break;
-        case 3: a = r.chars(n, got); b = m.chars(n, want); break;
-        case 4: r.skipblank(); m.skipblank(); break;
-        case 5: ka = r.findword(entrykeys); kb = m.findword({"Tossed", "Scanned"}); break;
-        case 6: ka = r.findword(headerkey); kb = m.findword({"----------"}); break;
+        case 2:
+          a = r.number(gotn);
+          b = m.number(wantn);
+          break;
+        case 3:
+          a = r.chars(n, got);
+          b = m.chars(n, want);
+          break;
+        case 4:
+          r.skipblank();
+          m.skipblank();
+          break;
+        case 5:
+          ka = r.findword(entrykeys);
+          kb = m.findword({"Tossed", "Scanned"});
+          break;
+        case 6:
+          ka = r.findword(headerkey);
+          kb = m.findword({"----------"});
+          break;
         case 7: {
           // A look ahead that succeeds shows the next words and consumes
           // nothing until told to.
@@ -298,7 +357,8 @@ TEST(DosReader, AgreesWithAPlainModel) {
           if (r.peekwords(look)) {
             for (auto v : look) {
               std::string w;
-              ASSERT_TRUE(m.word(w, SIZE_MAX)) << "ops " << ops << "text \"" << visible(text) << "\"";
+              ASSERT_TRUE(m.word(w, SIZE_MAX))
+                  << "ops " << ops << "text \"" << visible(text) << "\"";
               ASSERT_EQ(w, v) << "ops " << ops << "text \"" << visible(text) << "\"";
             }
             r.consumethrough(look.back());
@@ -310,7 +370,8 @@ TEST(DosReader, AgreesWithAPlainModel) {
       ASSERT_EQ(kb, ka) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
       ASSERT_EQ(want, got) << "ops " << ops << "text \"" << visible(text) << "\"";
       ASSERT_EQ(wantn, gotn) << "ops " << ops << "text \"" << visible(text) << "\"";
-      ASSERT_EQ(m.end, r.metend()) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
+      ASSERT_EQ(m.end, r.metend())
+          << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
     }
   }
 }

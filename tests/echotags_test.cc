@@ -10,8 +10,8 @@ namespace {
 std::string show(const echotags& t) {
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + " " + std::to_string(t.status[x][0]) + "/" +
-           std::to_string(t.status[x][1]) + "=" + std::to_string(t.numtag[x]) + ";";
+    out += t.tags[x] + " " + std::to_string(t.status[x][0]) + "/" + std::to_string(t.status[x][1]) +
+           "=" + std::to_string(t.numtag[x]) + ";";
   }
   return out;
 }
@@ -20,12 +20,11 @@ TEST(EchoTags, SlotsInFirstMetOrder) {
   echotags t;
   t.record("NET.CHAT", 7, direction::outgoing);
   t.record("FIDO.SYSOP", 12, direction::incoming);
-  t.record("NET.CHAT", 2, direction::incoming);  // out first, then in: one slot
+  t.record("NET.CHAT", 2, direction::incoming);    // out first, then in: one slot
   t.record("fido.sysop", 1, direction::incoming);  // case matters
   t.record("EMPTY", 0, direction::incoming);       // count 0 still makes a slot
   t.record("NEG", -4, direction::outgoing);
-  EXPECT_EQ("NET.CHAT 2/7=9;FIDO.SYSOP 12/0=12;fido.sysop 1/0=1;EMPTY 0/0=0;NEG 0/-4=-4;",
-            show(t));
+  EXPECT_EQ("NET.CHAT 2/7=9;FIDO.SYSOP 12/0=12;fido.sysop 1/0=1;EMPTY 0/0=0;NEG 0/-4=-4;", show(t));
   EXPECT_EQ(2u, t.find("FIDO.SYSOP"));
   EXPECT_EQ(0u, t.find("FIDO"));
   EXPECT_EQ(0, t.echogroup[2]);

@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(casenames()), testname
 TEST(GoldenCases, AreAllThere) {
   std::vector<std::string> names = casenames();
   for (const char* name : {"worked-example", "empty-network", "name-lengths", "long-tag",
-                           "no-networks", "duplicate-letters", "missing-messages",
-                           "missing-config", "bad-config", "other-group", "report-is-directory"}) {
+                           "no-networks", "duplicate-letters", "missing-messages", "missing-config",
+                           "bad-config", "other-group", "report-is-directory"}) {
     EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
   }
 }

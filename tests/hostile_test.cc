@@ -103,8 +103,9 @@ std::string report(std::string_view name, const std::vector<row>& rows) {
   }
   r.append("\r\n     Total number of Incoming Messages : ").append(std::to_string(in));
   r.append("\r\n     Total number of Outgoing Messages : ").append(std::to_string(out));
-  r.append("\r\n\r\n\r\n     Ezycom 1.02 Echomail Statistic Generator\r\n\r\n"
-           "     Call Quillhouse on " ORVANTIS_PHONE " for the latest version.\r\n");
+  r.append(
+      "\r\n\r\n\r\n     Ezycom 1.02 Echomail Statistic Generator\r\n\r\n"
+      "     Call Quillhouse on " ORVANTIS_PHONE " for the latest version.\r\n");
   return r;
 }
 
@@ -123,7 +124,6 @@ std::string junk(size_t n, uint64_t seed, bool ctrlz = false) {
   }
   return s;
 }
-
 
 // Equal bytes, or where the first difference lies, shown briefly: reports
 // and inputs here can be tens of megabytes.
@@ -435,10 +435,10 @@ const hostilecase kcases[] = {
     // NUL bytes are tag bytes, matched and reported as they are.
     {"NulInTags",
      [] {
-       board(kopen + "Tossed 2 a b A\0B\r\nScanned 3 a b \0\r\nTossed 4\0 a b A\0B\r\n"s
-                         "Tossed\0 9 a b A\0B\r\nTossed 1 a b A\r\n"s,
-             "W Wor\0ldnet\r\n"s,
-             arearec("A\0B"s, 'W') + arearec("\0"s, 'W') + arearec("A", 'W'));
+       board(kopen +
+                 "Tossed 2 a b A\0B\r\nScanned 3 a b \0\r\nTossed 4\0 a b A\0B\r\n"s
+                 "Tossed\0 9 a b A\0B\r\nTossed 1 a b A\r\n"s,
+             "W Wor\0ldnet\r\n"s, arearec("A\0B"s, 'W') + arearec("\0"s, 'W') + arearec("A", 'W'));
        return expect(
            0, kdone,
            {{"WECHO.TXT", report("Wor\0ldnet"s, {{"A\0B"s, 6, 0}, {"\0"s, 0, 3}, {"A", 1, 0}})}});
@@ -733,26 +733,34 @@ TEST(NoFileChanged, ButTheReports) {
          fs::remove("ORVANTIS.CFG");
          return ""s;
        },
-       {"EZYMAIL.LOG"}, 2, {}},
+       {"EZYMAIL.LOG"},
+       2,
+       {}},
       {"network list malformed",
        [] {
          putfile("ORVANTIS.CFG", "F Fidonet\r\n\r\nW Worldnet\r\n");
          return ""s;
        },
-       {"EZYMAIL.LOG"}, 2, {}},
+       {"EZYMAIL.LOG"},
+       2,
+       {}},
       {"area file missing",
        [] {
          fs::remove("MESSAGES.EZY");
          return ""s;
        },
-       {"EZYMAIL.LOG"}, 2, {}},
+       {"EZYMAIL.LOG"},
+       2,
+       {}},
       {"report cannot be created",
        [] {
          fs::remove("WECHO.TXT");
          fs::create_directory("WECHO.TXT");
          return ""s;
        },
-       {"EZYMAIL.LOG"}, 2, {"FECHO.TXT"}},
+       {"EZYMAIL.LOG"},
+       2,
+       {"FECHO.TXT"}},
       {"report cannot be written",
        [] {
          if (!fs::exists("/dev/full")) return "no /dev/full"s;
@@ -760,7 +768,9 @@ TEST(NoFileChanged, ButTheReports) {
          fs::create_symlink("/dev/full", "WECHO.TXT");
          return ""s;
        },
-       {"EZYMAIL.LOG"}, 2, {"FECHO.TXT"}},
+       {"EZYMAIL.LOG"},
+       2,
+       {"FECHO.TXT"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

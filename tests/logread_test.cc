@@ -13,18 +13,24 @@ TEST(Window, FirstDayIsSixDaysBack) {
   struct {
     date today, first;
   } cases[] = {
-      {{15, 1, 1993}, {9, 1, 1993}},   {{3, 1, 1993}, {28, 12, 1992}},
-      {{2, 3, 1993}, {24, 2, 1993}},   {{7, 3, 1993}, {1, 3, 1993}},
-      {{6, 3, 1993}, {28, 2, 1993}},   {{6, 5, 1993}, {30, 4, 1993}},
-      {{1, 8, 1993}, {26, 7, 1993}},   {{31, 12, 2026}, {25, 12, 2026}},
+      {{15, 1, 1993}, {9, 1, 1993}},
+      {{3, 1, 1993}, {28, 12, 1992}},
+      {{2, 3, 1993}, {24, 2, 1993}},
+      {{7, 3, 1993}, {1, 3, 1993}},
+      {{6, 3, 1993}, {28, 2, 1993}},
+      {{6, 5, 1993}, {30, 4, 1993}},
+      {{1, 8, 1993}, {26, 7, 1993}},
+      {{31, 12, 2026}, {25, 12, 2026}},
       // February of a Gregorian leap year has 29 days.
-      {{2, 3, 1996}, {25, 2, 1996}},   {{2, 3, 1900}, {24, 2, 1900}},
-      {{2, 3, 2000}, {25, 2, 2000}},   {{1, 3, 2024}, {24, 2, 2024}},
+      {{2, 3, 1996}, {25, 2, 1996}},
+      {{2, 3, 1900}, {24, 2, 1900}},
+      {{2, 3, 2000}, {25, 2, 2000}},
+      {{1, 3, 2024}, {24, 2, 2024}},
   };
   for (const auto& c : cases) {
     date got = windowstart(c.today);
-    EXPECT_EQ(c.first, got) << c.today.day << "-" << c.today.mon << "-" << c.today.year
-                            << " gave " << got.day << "-" << got.mon << "-" << got.year;
+    EXPECT_EQ(c.first, got) << c.today.day << "-" << c.today.mon << "-" << c.today.year << " gave "
+                            << got.day << "-" << got.mon << "-" << got.year;
   }
 }
 
@@ -39,8 +45,8 @@ std::string tallyof(std::string_view log, date today = {18, 1, 1993}) {
   EXPECT_TRUE(r.metend()) << "the log is read to its end";
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + " " + std::to_string(t.status[x][0]) + "/" +
-           std::to_string(t.status[x][1]) + "=" + std::to_string(t.numtag[x]) + ";";
+    out += t.tags[x] + " " + std::to_string(t.status[x][0]) + "/" + std::to_string(t.status[x][1]) +
+           "=" + std::to_string(t.numtag[x]) + ";";
   }
   return out;
 }

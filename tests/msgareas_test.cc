@@ -62,7 +62,8 @@ TEST(MessageAreas, TagsMatchExactly) {
       {{"NET", "NETMAIL"}, arearec("NET", 'F', 3, "MAIL"), "NET=F,NETMAIL=-,"},
       {{"NE", "NET"}, arearec("NET", 'F', 2), "NE=F,NET=-,"},
       // A length above 30 uses the whole field; a longer tag matches nothing.
-      {{std::string(30, 'A'), std::string(31, 'A')}, arearec(std::string(30, 'A'), 'X', 200),
+      {{std::string(30, 'A'), std::string(31, 'A')},
+       arearec(std::string(30, 'A'), 'X', 200),
        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=X,AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=-,"},
       {{"EMPTY"}, "", "EMPTY=-,"},
       {{"A", "B"}, arearec("A", 'W') + arearec("B", 'F').substr(0, 176), "A=W,B=-,"},

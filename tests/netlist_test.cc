@@ -50,7 +50,9 @@ TEST(NetList, EntriesOfTheFile) {
       {"W Worldnet\n1 Numbers\n", "bad 2"},
       {"W Worldnet\n\xC4 Umlaut\n", "bad 2"},
       {"W Worldnet\n# x", "bad 2"},  // last line without a line end is checked too
-      {"W Worldnet\x1A" "1 Hidden\n", "W:Worldnet,"},
+      {"W Worldnet\x1A"
+       "1 Hidden\n",
+       "W:Worldnet,"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expect, parsed(c.body)) << c.body;
 }
@@ -105,9 +107,9 @@ TEST(NetList, FormatHelpOnTheConsole) {
                                        "Generator\r\n\r\n\r\nReading Config file...\r\n") +
                            kformathelp + "The error was in line 3\r\n\r\n"),
             test::showcrlf(r.out));
-  EXPECT_EQ((std::map<std::string, std::string>{
-                {"LOG", ""}, {"ORVANTIS.CFG", getfile("ORVANTIS.CFG")}}),
-            test::snapshot());
+  EXPECT_EQ(
+      (std::map<std::string, std::string>{{"LOG", ""}, {"ORVANTIS.CFG", getfile("ORVANTIS.CFG")}}),
+      test::snapshot());
 }
 
 }  // namespace

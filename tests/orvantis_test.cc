@@ -34,7 +34,8 @@ TEST(Run, UsageAndOpenErrorsOfTheBinary) {
       {{"missing.log"}, 2, kbanner + "Error opening missing.log ! Orvantis Aborted!\r\n\r\n"},
       {{"./LOGDIR"}, 2, kbanner + "Error opening ./LOGDIR ! Orvantis Aborted!\r\n\r\n"},
       {{""}, 2, kbanner + "Error opening  ! Orvantis Aborted!\r\n\r\n"},
-      {{"EZYMAIL.LOG"}, 2,
+      {{"EZYMAIL.LOG"},
+       2,
        kbanner + "\r\nReading Config file...\r\n" +
            "Error opening ORVANTIS.CFG! Read the Documentation!\r\n"},
   };
@@ -65,22 +66,26 @@ TEST(Run, WholeJobUnderFaketime) {
   test::runresult r =
       test::runbinary({"EZYMAIL.LOG"}, {15, 1, 1993}, {"ORVANTIS_BOARD=Sample Board"});
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(showcrlf(kbanner + "\r\nReading Config file...\r\n\r\n\r\nORVANTIS 1.1 finished...\r\n"),
-            showcrlf(r.out));
-  std::string closing = "\n\n\n     Ezycom 1.02 Echomail Statistic Generator\n\n"
-                        "     Call Quillhouse on " ORVANTIS_PHONE " for the latest version.\n";
+  EXPECT_EQ(
+      showcrlf(kbanner + "\r\nReading Config file...\r\n\r\n\r\nORVANTIS 1.1 finished...\r\n"),
+      showcrlf(r.out));
+  std::string closing =
+      "\n\n\n     Ezycom 1.02 Echomail Statistic Generator\n\n"
+      "     Call Quillhouse on " ORVANTIS_PHONE " for the latest version.\n";
   std::string head = " Echomail Statistics for Sample Board \n from 9-1-1993 to 15-1-1993.\n\n";
   std::string columns = "     Echo Tag" + std::string(26, ' ') + "Number\n\n";
   auto after = test::snapshot();
   EXPECT_EQ(showcrlf(dos(head + std::string(18, ' ') + "Worldnet Messages\n\n" + columns +
-                         "     FIDO.SYSOP" + std::string(26, ' ') + "15\n" +
-                         "     NET.CHAT" + std::string(28, ' ') + "7\n" +
+                         "     FIDO.SYSOP" + std::string(26, ' ') + "15\n" + "     NET.CHAT" +
+                         std::string(28, ' ') + "7\n" +
                          "\n     Total number of Incoming Messages : 12"
-                         "\n     Total number of Outgoing Messages : 10" + closing)),
+                         "\n     Total number of Outgoing Messages : 10" +
+                         closing)),
             showcrlf(after["WECHO.TXT"]));
   EXPECT_EQ(showcrlf(dos(head + std::string(19, ' ') + "Fidonet Messages\n\n" + columns +
                          "\n     Total number of Incoming Messages : 0"
-                         "\n     Total number of Outgoing Messages : 0" + closing)),
+                         "\n     Total number of Outgoing Messages : 0" +
+                         closing)),
             showcrlf(after["FECHO.TXT"]));
   after.erase("WECHO.TXT");
   after.erase("FECHO.TXT");
@@ -105,7 +110,8 @@ TEST(Run, InProcessPhasesAndBoardName) {
                             " from 14-12-2026 to 20-12-2026.\r\n"))
       << showcrlf(report);
   r = test::runinprocess({"LOG"}, {20, 12, 2026}, "");
-  EXPECT_EQ(0u, test::getfile("QECHO.TXT").find(" Echomail Statistics for " ORVANTIS_BOARD " \r\n"));
+  EXPECT_EQ(0u,
+            test::getfile("QECHO.TXT").find(" Echomail Statistics for " ORVANTIS_BOARD " \r\n"));
 }
 
 TEST(Run, BoardName) {

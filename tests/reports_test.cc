@@ -37,19 +37,27 @@ TEST(Report, WorkedExample) {
   t.setgroup(1, 'W');
   t.setgroup(2, 'W');
   t.setgroup(3, 'F');
-  std::string want = dos(
-      " Echomail Statistics for Sample Board \n"
-      " from 9-1-1993 to 15-1-1993.\n"
-      "\n" + std::string(18, ' ') + "Worldnet Messages\n"
-      "\n"
-      "     Echo Tag" + std::string(26, ' ') + "Number\n"
-      "\n"
-      "     FIDO.SYSOP" + std::string(26, ' ') + "15\n"
-      "     NET.CHAT" + std::string(28, ' ') + "7\n"
-      "\n"
-      "     Total number of Incoming Messages : 12\n"
-      "     Total number of Outgoing Messages : 10" +
-      closing("+1-555-0100"));
+  std::string want =
+      dos(" Echomail Statistics for Sample Board \n"
+          " from 9-1-1993 to 15-1-1993.\n"
+          "\n" +
+          std::string(18, ' ') +
+          "Worldnet Messages\n"
+          "\n"
+          "     Echo Tag" +
+          std::string(26, ' ') +
+          "Number\n"
+          "\n"
+          "     FIDO.SYSOP" +
+          std::string(26, ' ') +
+          "15\n"
+          "     NET.CHAT" +
+          std::string(28, ' ') +
+          "7\n"
+          "\n"
+          "     Total number of Incoming Messages : 12\n"
+          "     Total number of Outgoing Messages : 10" +
+          closing("+1-555-0100"));
   EXPECT_EQ(showcrlf(want), showcrlf(reportof(t, 'W', "Worldnet")));
 }
 
@@ -62,8 +70,8 @@ TEST(Report, EdgesOfTheLayout) {
   for (size_t x = 1; x <= 3; ++x) t.setgroup(x, 'W');
   t.setgroup(4, 'w');
   std::string r = reportof(t, 'W', std::string(16, 'N'));
-  EXPECT_NE(std::string::npos, r.find("\r\n\r\n" + std::string(14, ' ') + std::string(16, 'N') +
-                                      " Messages\r\n"));
+  EXPECT_NE(std::string::npos,
+            r.find("\r\n\r\n" + std::string(14, ' ') + std::string(16, 'N') + " Messages\r\n"));
   EXPECT_NE(std::string::npos, r.find("     " + std::string(30, 'T') + "      1\r\n"));
   EXPECT_NE(std::string::npos, r.find("     " + std::string(36, 'L') + "2\r\n"));
   EXPECT_NE(std::string::npos, r.find("     " + std::string(40, 'M') + "3\r\n"));
@@ -79,14 +87,17 @@ TEST(Report, EdgesOfTheLayout) {
 TEST(Report, NetworkWithoutTags) {
   echotags t;
   t.record("UNGROUPED", 9, direction::incoming);
-  std::string want = dos(
-      " Echomail Statistics for Sample Board \n"
-      " from 9-1-1993 to 15-1-1993.\n\n" +
-      std::string(19, ' ') + "Fidonet Messages\n\n"
-      "     Echo Tag" + std::string(26, ' ') + "Number\n\n"
-      "\n     Total number of Incoming Messages : 0"
-      "\n     Total number of Outgoing Messages : 0" +
-      closing("+1-555-0100"));
+  std::string want =
+      dos(" Echomail Statistics for Sample Board \n"
+          " from 9-1-1993 to 15-1-1993.\n\n" +
+          std::string(19, ' ') +
+          "Fidonet Messages\n\n"
+          "     Echo Tag" +
+          std::string(26, ' ') +
+          "Number\n\n"
+          "\n     Total number of Incoming Messages : 0"
+          "\n     Total number of Outgoing Messages : 0" +
+          closing("+1-555-0100"));
   EXPECT_EQ(showcrlf(want), showcrlf(reportof(t, 'F', "Fidonet")));
 }
 

@@ -50,19 +50,32 @@ namespace messagefield {
 // record: no gaps, no padding.
 constexpr bool contiguous() {
   constexpr size_t layout[][2] = {
-      {namelength, namelength_w},       {name, name_w},
-      {arealength, arealength_w},       {areatag, areatag_w},
-      {qwkname, qwkname_w},             {typ, typ_w},
-      {msgkinds, msgkinds_w},           {attribute, attribute_w},
-      {attribute2, attribute2_w},       {attribute3, attribute3_w},
-      {dayskill, dayskill_w},           {recvkill, recvkill_w},
-      {countkill, countkill_w},         {kilobytekill, kilobytekill_w},
-      {readsecurity, readsecurity_w},   {readflags, readflags_w},
-      {writesecurity, writesecurity_w}, {writeflags, writeflags_w},
-      {sysopsecurity, sysopsecurity_w}, {sysopflags, sysopflags_w},
-      {originline, originline_w},       {originaddress, originaddress_w},
-      {seenby, seenby_w},               {areagroup, areagroup_w},
-      {messgroup, messgroup_w},         {destnodes, destnodes_w},
+      {namelength, namelength_w},
+      {name, name_w},
+      {arealength, arealength_w},
+      {areatag, areatag_w},
+      {qwkname, qwkname_w},
+      {typ, typ_w},
+      {msgkinds, msgkinds_w},
+      {attribute, attribute_w},
+      {attribute2, attribute2_w},
+      {attribute3, attribute3_w},
+      {dayskill, dayskill_w},
+      {recvkill, recvkill_w},
+      {countkill, countkill_w},
+      {kilobytekill, kilobytekill_w},
+      {readsecurity, readsecurity_w},
+      {readflags, readflags_w},
+      {writesecurity, writesecurity_w},
+      {writeflags, writeflags_w},
+      {sysopsecurity, sysopsecurity_w},
+      {sysopflags, sysopflags_w},
+      {originline, originline_w},
+      {originaddress, originaddress_w},
+      {seenby, seenby_w},
+      {areagroup, areagroup_w},
+      {messgroup, messgroup_w},
+      {destnodes, destnodes_w},
       {echomailfeed, echomailfeed_w},
   };
   size_t at = 0;
@@ -113,9 +126,7 @@ struct MESSAGERECORD {
 };
 
 namespace detail {
-inline uint16_t get16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t get32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
