@@ -140,35 +140,20 @@ bool dosreader::chars(size_t n, std::string& out) {
   return true;
 }
 
-namespace {
-
-// Moves p over white space and the word behind it, storing the word in w.
-// False when the block ends first, or when a CR makes the word's end
-// uncertain: anything but one CR before plain white space.
-inline bool peekone(const unsigned char*& p, const unsigned char* e, std::string_view& w) {
-  while (p != e && isblankbyte(*p)) ++p;  // mostly one blank
-  const unsigned char* start = p;
-  p = findblank(p, e);
-  if (p == e) return false;
-  if (*p == cr && (e - p < 2 || p[1] == cr || !isblankbyte(p[1]))) return false;
-  w = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-  return true;
-}
-
-}  // namespace
-
 bool dosreader::peekwords(std::span<std::string_view> out) {
   const unsigned char* p = pos_;
   const unsigned char* const e = end_;
   if (out.empty()) return true;
-  if (!peekone(p, e, out[0])) return false;
+  if (!peekat(p, e, out[0])) return false;
   const size_t n = out.size();
   // Records of a log mostly repeat the words between their first and last
   // word ("messages to"): when the bytes there are those of a recent look,
   // which held no CR, the words are where they were then.
   if (n >= 3 && n - 2 <= middle::maxinner && e - p >= 32) {
     const uint64_t w0 = load8(p), w1 = load8(p + 8), w2 = load8(p + 16);
-    for (middle& m : mids_) {
+    for (size_t j = 0; j < std::size(mids_); ++j) {
+      const size_t i = (lastmid_ + j) % std::size(mids_);
+      const middle& m = mids_[i];
       if (m.len == 0 || m.count != n ||
           (((w0 ^ m.word[0]) & m.mask[0]) | ((w1 ^ m.word[1]) & m.mask[1]) |
            ((w2 ^ m.word[2]) & m.mask[2])) != 0 ||
@@ -180,12 +165,13 @@ bool dosreader::peekwords(std::span<std::string_view> out) {
                                   m.words[k - 1].second);
       }
       p += m.len;
-      return peekone(p, e, out[n - 1]);
+      lastmid_ = i;
+      return peekat(p, e, out[n - 1]);
     }
   }
   const unsigned char* midstart = p;
   for (size_t k = 1; k < n; ++k) {
-    if (!peekone(p, e, out[k])) return false;
+    if (!peekat(p, e, out[k])) return false;
   }
   if (n >= 3 && n - 2 <= middle::maxinner) {
     const unsigned char* midend = reinterpret_cast<const unsigned char*>(out[n - 1].data());

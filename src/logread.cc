@@ -118,9 +118,9 @@ enum class fastresult { recorded, packet, fallback };
 fastresult fastentry(dosreader& log, echotags& table, direction dir) {
   // "Packet" first: the words behind it belong to no entry, and looking at
   // them would only crowd out the reader's memory of the entries' words.
-  std::string_view first[1];
-  if (log.peekwords(first) && first[0] == "Packet") {
-    log.consumethrough(first[0]);
+  std::string_view first;
+  if (log.peekword(first) && first == "Packet") {
+    log.consumethrough(first);
     return fastresult::packet;
   }
   std::string_view w[4];
