@@ -12,6 +12,8 @@
 #include <memory>
 #include <string_view>
 
+#include "echotags.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace orv::fuzz {
@@ -59,6 +61,19 @@ class cursor {
  private:
   std::string_view rest_;
 };
+
+}  // namespace orv::fuzz
+
+namespace orv::fuzz {
+
+/// Whether two tag tables hold the same tags with the same counts.
+inline bool samecounts(const echotags& a, const echotags& b) {
+  if (a.tags != b.tags) return false;
+  for (size_t x = 1; x <= a.numoftags(); ++x) {
+    if (a.numtag(x) != b.numtag(x) || a.status(x) != b.status(x)) return false;
+  }
+  return true;
+}
 
 }  // namespace orv::fuzz
 

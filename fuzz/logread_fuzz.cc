@@ -21,14 +21,14 @@ using namespace orv;
 void checktable(const echotags& t) {
   size_t slots = t.tags.size();
   FUZZCHECK(slots >= 1);
-  FUZZCHECK(t.numtag.size() == slots && t.status.size() == slots && t.echogroup.size() == slots);
+  FUZZCHECK(t.echogroup.size() == slots);
   FUZZCHECK(t.numoftags() == slots - 1);
   for (size_t x = 1; x <= t.numoftags(); ++x) {
     const std::string& tag = t.tags[x];
     FUZZCHECK(!tag.empty());
     for (unsigned char c : tag) FUZZCHECK(!isblankbyte(c) && c != 0x1A);
     FUZZCHECK(t.find(tag) == x);
-    FUZZCHECK(t.numtag[x] == addcount(t.status[x][0], t.status[x][1]));
+    FUZZCHECK(t.numtag(x) == addcount(t.status(x)[0], t.status(x)[1]));
     FUZZCHECK(t.echogroup[x] == 0);
   }
 }
@@ -115,16 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   echotags t2;
   window w2 = tallylog(r2, today, t2);
   FUZZCHECK(w2.first == w1.first && w2.today == w1.today);
-  FUZZCHECK(t2.tags == t1.tags);
-  FUZZCHECK(t2.numtag == t1.numtag);
-  FUZZCHECK(t2.status == t1.status);
+  FUZZCHECK(fuzz::samecounts(t2, t1));
 
   memsource src3(log, chunk);
   dosreader r3(src3, block);
   echotags t3;
   plaintally(r3, today, t3);
-  FUZZCHECK(t3.tags == t1.tags);
-  FUZZCHECK(t3.numtag == t1.numtag);
-  FUZZCHECK(t3.status == t1.status);
+  FUZZCHECK(fuzz::samecounts(t3, t1));
   return 0;
 }

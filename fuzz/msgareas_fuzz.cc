@@ -40,9 +40,7 @@ void checkgroups(const echotags& t, std::string_view recs, size_t chunk) {
   echotags table = t;
   memsource src(recs, chunk);
   assigngroupsfrom(src, table);
-  FUZZCHECK(table.tags == t.tags);
-  FUZZCHECK(table.numtag == t.numtag);
-  FUZZCHECK(table.status == t.status);
+  FUZZCHECK(fuzz::samecounts(table, t));
   FUZZCHECK(table.echogroup == expectedgroups(t, recs));
 }
 

@@ -34,11 +34,14 @@ class echotags {
   /// Number of slots in use; valid slots are 1 to numoftags().
   size_t numoftags() const { return tags.size() - 1; }
 
+  /// Total messages of slot x, incoming plus outgoing.
+  int64_t numtag(size_t x) const { return index_[where_[x]].numtag; }
+  /// Messages of slot x: [0] incoming (tossed), [1] outgoing (scanned).
+  const std::array<int64_t, 2>& status(size_t x) const { return index_[where_[x]].status; }
+
   // Parallel tables indexed by slot.
   std::vector<std::string> tags;
-  std::vector<int64_t> numtag;                 // incoming plus outgoing
-  std::vector<std::array<int64_t, 2>> status;  // [0] incoming, [1] outgoing
-  std::vector<unsigned char> echogroup;        // 0: no group
+  std::vector<unsigned char> echogroup;  // 0: no group
 
  private:
   // A tag's look-up key: its length, and two words that hold a tag of up to
@@ -50,12 +53,16 @@ class echotags {
     size_t len;
     uint64_t hash;
   };
+  // The counts live in the index entry too, so that recording an entry
+  // touches one place in memory, however many tags there are.
   struct indexentry {
     uint64_t hash;
     uint64_t a;
     uint64_t b;
     uint32_t slot;  // 0: free
     uint32_t len;
+    int64_t numtag;
+    std::array<int64_t, 2> status;
   };
 
   static tagkey keyof(std::string_view tag);
@@ -64,6 +71,7 @@ class echotags {
   void grow();
 
   std::vector<indexentry> index_;  // size a power of two, at most half full
+  std::vector<size_t> where_;      // slot -> its index position; slot 0 unused
 };
 
 /// Adds two counts modulo 2^64.

@@ -6,7 +6,7 @@
 
 namespace orv {
 
-echotags::echotags() : tags(1), numtag(1, 0), status(1, {0, 0}), echogroup(1, 0) {
+echotags::echotags() : tags(1), echogroup(1, 0), where_(1, 0) {
   index_.assign(64, indexentry{});
 }
 
@@ -88,6 +88,7 @@ void echotags::grow() {
     size_t j = e.hash & mask;
     while (index[j].slot != 0) j = (j + 1) & mask;
     index[j] = e;
+    where_[e.slot] = j;
   }
   index_.swap(index);
 }
@@ -95,9 +96,10 @@ void echotags::grow() {
 void echotags::record(std::string_view tag, int64_t count, direction dir) {
   const tagkey k = keyof(tag);
   const size_t i = probe(tag, k);
-  if (uint32_t slot = index_[i].slot; slot != 0) {
-    numtag[slot] = addcount(numtag[slot], count);
-    auto& s = status[slot][static_cast<int>(dir)];
+  indexentry& e = index_[i];
+  if (e.slot != 0) {
+    e.numtag = addcount(e.numtag, count);
+    auto& s = e.status[static_cast<int>(dir)];
     s = addcount(s, count);
     return;
   }
@@ -105,11 +107,10 @@ void echotags::record(std::string_view tag, int64_t count, direction dir) {
   if (slot > UINT32_MAX - 1 || tag.size() > UINT32_MAX)
     throw std::bad_alloc();  // index fields are 32-bit
   tags.emplace_back(tag);
-  numtag.push_back(count);
-  status.push_back({0, 0});
-  status.back()[static_cast<int>(dir)] = count;
   echogroup.push_back(0);
-  index_[i] = {k.hash, k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size())};
+  where_.push_back(i);
+  e = {k.hash, k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size()), count, {0, 0}};
+  e.status[static_cast<int>(dir)] = count;
   // Keep the index at most half full so probes stay short.
   if (numoftags() * 2 > index_.size()) grow();
 }

@@ -47,13 +47,13 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
   int64_t incoming = 0;
   int64_t outgoing = 0;
   for (size_t x : rows) {
-    incoming = addcount(incoming, table.status[x][0]);
-    outgoing = addcount(outgoing, table.status[x][1]);
+    incoming = addcount(incoming, table.status(x)[0]);
+    outgoing = addcount(outgoing, table.status(x)[1]);
     const std::string& tag = table.tags[x];
     out.put("     ");
     out.put(tag);
     out.blanks(tag.size() < 36 ? 36 - tag.size() : 0);
-    out.put(table.numtag[x]);
+    out.put(table.numtag(x));
     out.put("\n");
   }
   out.put("\n     Total number of Incoming Messages : ");

@@ -10,8 +10,8 @@ namespace {
 std::string show(const echotags& t) {
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + " " + std::to_string(t.status[x][0]) + "/" + std::to_string(t.status[x][1]) +
-           "=" + std::to_string(t.numtag[x]) + ";";
+    out += t.tags[x] + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
+           "=" + std::to_string(t.numtag(x)) + ";";
   }
   return out;
 }
@@ -34,10 +34,10 @@ TEST(EchoTags, CountsWrapModulo64BitsAndDoNotStopAt16) {
   echotags t;
   t.record("BIG", 30000, direction::incoming);
   t.record("BIG", 10000, direction::incoming);
-  EXPECT_EQ(40000, t.numtag[1]);
+  EXPECT_EQ(40000, t.numtag(1));
   t.record("MAX", INT64_MAX, direction::outgoing);
   t.record("MAX", 1, direction::outgoing);
-  EXPECT_EQ(INT64_MIN, t.status[2][1]);
+  EXPECT_EQ(INT64_MIN, t.status(2)[1]);
 }
 
 TEST(EchoTags, ManyTagsKeepTheirSlots) {
@@ -48,7 +48,7 @@ TEST(EchoTags, ManyTagsKeepTheirSlots) {
   ASSERT_EQ(n, t.numoftags());
   for (size_t i = 0; i < n; ++i) {
     ASSERT_EQ(i + 1, t.find("T" + std::to_string(i)));
-    ASSERT_EQ(i % 7 == 0 ? 2 : 1, t.numtag[i + 1]);
+    ASSERT_EQ(i % 7 == 0 ? 2 : 1, t.numtag(i + 1));
   }
 }
 

@@ -671,7 +671,7 @@ TEST(HostileTally, FiftyMegabyteTagIsKeptWhole) {
   tallylog(r, ktoday, t);
   ASSERT_EQ(1u, t.numoftags());
   EXPECT_TRUE(t.tags[1] == big);
-  EXPECT_EQ(6, t.numtag[1]);
+  EXPECT_EQ(6, t.numtag(1));
 }
 
 // Running out of memory ends the run with its message and status 2. The
