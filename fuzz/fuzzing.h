@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "dates.h"
 #include "echotags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -57,6 +58,15 @@ class cursor {
     return got;
   }
   std::string_view rest() const { return rest_; }
+  /// A plausible today from the next three bytes: day 1-31, month 1-12,
+  /// year 1980-2235.
+  date today() {
+    date d;
+    d.day = 1 + byte() % 31;
+    d.mon = 1 + byte() % 12;
+    d.year = 1980 + byte();
+    return d;
+  }
 
  private:
   std::string_view rest_;

@@ -93,10 +93,7 @@ void plaintally(dosreader& r, date today, echotags& t) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
-  date today;
-  today.day = 1 + in.byte() % 31;
-  today.mon = 1 + in.byte() % 12;
-  today.year = 1980 + in.byte();
+  const date today = in.today();
   size_t block = 1 + in.byte() % 16;
   size_t chunk = 1 + in.byte() % 64;
   std::string_view log = in.rest();

@@ -122,10 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static boarddir board;
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
-  date today;
-  today.day = 1 + in.byte() % 31;
-  today.mon = 1 + in.byte() % 12;
-  today.year = 1980 + in.byte();
+  const date today = in.today();
   const std::array<part, 3> parts = split(in.rest());
   const char* names[3] = {logname, cfgname, msgname};
 
