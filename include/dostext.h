@@ -25,6 +25,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv {
 
 /// A source of raw bytes, read front to back once.
@@ -114,6 +118,68 @@ inline uint64_t dropfirst(uint64_t mask) {
   }
 }
 
+/// Bit i set where p[i], i in [0, 16), is `f0` or `f1` and p[i-1] is at
+/// most 0x20: the places where a word that starts with one of them may
+/// begin. p[-1] must be readable.
+inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned char f1);
+
+/// Bit i of `blank` tells whether p[i] is white space, of `cr` whether it
+/// is a CR, for i in [0, 64).
+inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr);
+
+#if defined(__SSE2__)
+// Sixteen bytes a step with the SSE2 instructions every x86-64 has.
+inline __m128i load16(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  const __m128i v = load16(p);
+  const __m128i prev = load16(p - 1);
+  const __m128i first = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(f0))),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(f1))));
+  const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(prev, _mm_set1_epi8(0x20)), prev);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first, low)));
+}
+
+inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr) {
+  blank = cr = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = load16(p + 16 * i);
+    const __m128i c = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(0x09));  // 0x09-0x0D to 0-4
+    const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)),
+                                   _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
+    blank |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(b))} << (16 * i);
+    cr |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(c))} << (16 * i);
+  }
+}
+#else
+// Elsewhere eight bytes at a time in 64-bit words.
+inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  const uint64_t r0 = 0x0101010101010101ull * f0;
+  const uint64_t r1 = 0x0101010101010101ull * f1;
+  unsigned bits = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    const unsigned char* q = p + 8 * half;
+    const uint64_t v = load8(q);
+    for (uint64_t m = (zerobytes(v ^ r0) | zerobytes(v ^ r1)) & lowbytes(load8(q - 1)); m != 0;
+         m = dropfirst(m)) {
+      bits |= 1u << (8 * half + firstflag(m));
+    }
+  }
+  return bits;
+}
+
+inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr) {
+  blank = cr = 0;
+  for (unsigned i = 0; i < 64; ++i) {
+    blank |= uint64_t{isblankbyte(p[i])} << i;
+    cr |= uint64_t{p[i] == 0x0D} << i;
+  }
+}
+#endif
+
 }  // namespace dostextbits
 
 /// The first white-space byte of [p, e), or e.
@@ -175,6 +241,7 @@ class keyset {
 
  private:
   friend class dosreader;
+  friend class blockscan;
   struct key {
     uint64_t word[2];  // the key's bytes, zero-padded, as load8() reads them
     uint64_t mask[2];  // 0xFF under each byte of the key
@@ -255,6 +322,8 @@ class dosreader {
   bool eachword(Chunk&& chunk);
 
  private:
+  friend class blockscan;
+
   /// Reads the next block; false at the end of the input.
   bool fill();
   /// Moves pos_ over CRs, refilling as needed; false at the end of the input.
@@ -301,6 +370,116 @@ bool dosreader::eachword(Chunk&& chunk) {
     }
     if (isblankbyte(*pos_)) return true;
   }
+}
+
+/// Reads words in place from the block a dosreader holds, for parsers with
+/// a fast path over records that lie wholly inside the block. Every read
+/// either gives exactly what the reader's own reads would give, or fails
+/// when the block cannot tell: a CR next to word bytes, the end of the block
+/// close by. The parser then stops, and the reader goes on from the last
+/// point settled (settle(), or findword() itself): the destructor moves the
+/// reader there.
+class blockscan {
+ public:
+  /// Starts at the reader's position, which must be on white space that is
+  /// no CR, as every read of the reader leaves it; elsewhere every read fails.
+  explicit blockscan(dosreader& r);
+  ~blockscan() { r_.pos_ = settled_; }
+  blockscan(const blockscan&) = delete;
+  blockscan& operator=(const blockscan&) = delete;
+
+  /// Passes over words, as the reader's findword() would, until one equals
+  /// one of `keys` and returns its index, settling just before it; -1 when
+  /// the block cannot tell, settling as far on as it can.
+  int findword(const keyset& keys);
+
+  /// Looks at the next out.size() words without reading them; false when
+  /// the block cannot tell where one of them begins or ends. The words are
+  /// views into the block, valid until the reader reads on, and the eight
+  /// bytes from each word's start lie in the block, however short the word.
+  bool peek(std::span<std::string_view> out);
+  /// Reads on to the end of `w`, one of the words peek() gave.
+  void consume(std::string_view w) {
+    p_ = reinterpret_cast<const unsigned char*>(w.data() + w.size());
+  }
+
+  /// Marks everything read so far as done.
+  void settle() { settled_ = p_; }
+
+ private:
+  /// The key spelled at c, a word start with 17 bytes behind it in the
+  /// block: its index, -1 for none, -2 when a CR among the letters or right
+  /// behind them leaves it open.
+  static int keyat(const keyset& keys, const unsigned char* c);
+  /// Settles on the last white space before c that is no CR, where no key
+  /// starts between the settled point and c; -1.
+  int handover(const unsigned char* c);
+
+  dosreader& r_;
+  const unsigned char* p_;  // on white space, or on a CR that ends a word
+  const unsigned char* e_;
+  const unsigned char* settled_;
+};
+
+inline int blockscan::keyat(const keyset& keys, const unsigned char* c) {
+  using namespace dostextbits;
+  constexpr uint64_t crs = 0x0D0D0D0D0D0D0D0Dull;
+  constexpr uint64_t high = 0x8080808080808080ull;
+  const uint64_t w0 = load8(c);
+  const uint64_t w1 = load8(c + 8);
+  for (size_t i = 0; i < keys.n_; ++i) {
+    const keyset::key& k = keys.keys_[i];
+    if (static_cast<unsigned char>(keys.text_[i][0]) != c[0]) continue;  // no CR can mend that
+    const uint64_t d0 = (w0 ^ k.word[0]) & k.mask[0];
+    const uint64_t d1 = (w1 ^ k.word[1]) & k.mask[1];
+    if ((d0 | d1) == 0 && c[k.len] != 0x0D) {
+      if (isblankbyte(c[k.len])) return static_cast<int>(i);
+      continue;
+    }
+    // A key spelled with CRs in it agrees with the text up to the first CR:
+    // open when that CR comes before the first byte that differs.
+    size_t m = k.len;
+    if (d0 != 0) {
+      m = firstflag(~zerobytes(d0) & high);
+    } else if (d1 != 0) {
+      m = 8 + firstflag(~zerobytes(d1) & high);
+    }
+    size_t r = 17;
+    if (uint64_t f = zerobytes(w0 ^ crs); f != 0) {
+      r = firstflag(f);
+    } else if (uint64_t f1 = zerobytes(w1 ^ crs); f1 != 0) {
+      r = 8 + firstflag(f1);
+    } else if (c[16] == 0x0D) {
+      r = 16;
+    }
+    if (r <= m && r <= k.len) return -2;
+  }
+  return -1;
+}
+
+inline bool blockscan::peek(std::span<std::string_view> out) {
+  if (e_ - p_ < 64 + 8) return false;
+  // The next 64 bytes as bit masks. p_ is on white space (bit 0): words
+  // start where white space gives way and end where it comes back.
+  uint64_t blank;
+  uint64_t crs;
+  dostextbits::bytemasks(p_, blank, crs);
+  uint64_t starts = ~blank & blank << 1;
+  uint64_t ends = blank & ~(blank << 1) & ~uint64_t{1};
+  for (std::string_view& w : out) {
+    if (ends == 0) return false;  // the word goes on beyond the 64 bytes
+    const auto s = static_cast<unsigned>(std::countr_zero(starts));
+    const auto t = static_cast<unsigned>(std::countr_zero(ends));
+    if ((crs >> t & 1) != 0) {
+      // The word ends here only when the CRs give way to white space.
+      const uint64_t rest = ~crs & (~uint64_t{0} << t);
+      if (rest == 0 || (blank >> std::countr_zero(rest) & 1) == 0) return false;
+    }
+    w = std::string_view(reinterpret_cast<const char*>(p_) + s, t - s);
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+  return true;
 }
 
 /// Writes DOS text: every '\n' goes out as CR LF, other bytes as they are.

@@ -5,13 +5,20 @@
 #define ORVANTIS_ECHOTAGS_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orv {
+
+/// Adds two counts modulo 2^64.
+inline int64_t addcount(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
 
 enum class direction { incoming = 0, outgoing = 1 };
 
@@ -24,7 +31,14 @@ class echotags {
   /// Records `count` messages of `tag` in direction `dir`: adds them to the
   /// tag's slot, or to a new slot at the end when the tag is new. Tags are
   /// exact, case-sensitive byte strings.
-  void record(std::string_view tag, int64_t count, direction dir);
+  void record(std::string_view tag, int64_t count, direction dir) {
+    add(keyof(tag), tag, count, dir);
+  }
+  /// record() for a tag that lies inside a larger buffer: the eight bytes
+  /// from its start may be read whatever its length, which saves a copy.
+  void recordinplace(std::string_view tag, int64_t count, direction dir) {
+    add(keyinplace(tag), tag, count, dir);
+  }
 
   /// The slot holding `tag`, or 0 when it is not in the table.
   size_t find(std::string_view tag) const;
@@ -35,7 +49,7 @@ class echotags {
   size_t numoftags() const { return tags.size() - 1; }
 
   /// Total messages of slot x, incoming plus outgoing.
-  int64_t numtag(size_t x) const { return index_[where_[x]].numtag; }
+  int64_t numtag(size_t x) const { return addcount(status(x)[0], status(x)[1]); }
   /// Messages of slot x: [0] incoming (tossed), [1] outgoing (scanned).
   const std::array<int64_t, 2>& status(size_t x) const { return index_[where_[x]].status; }
 
@@ -45,39 +59,80 @@ class echotags {
 
  private:
   // A tag's look-up key: its length, and two words that hold a tag of up to
-  // 16 bytes whole (its first and last bytes, loaded overlapping), so that
-  // most look-ups settle in one entry of the index without touching tags.
+  // 16 bytes whole (up to 8: its bytes, zero-padded, and 0; up to 16: its
+  // first and last eight bytes, overlapping), so that most look-ups settle
+  // in one entry of the index without touching tags.
   struct tagkey {
     uint64_t a;
     uint64_t b;
-    size_t len;
+    uint64_t len;
     uint64_t hash;
   };
   // The counts live in the index entry too, so that recording an entry
   // touches one place in memory, however many tags there are.
   struct indexentry {
-    uint64_t hash;
     uint64_t a;
     uint64_t b;
     uint32_t slot;  // 0: free
     uint32_t len;
-    int64_t numtag;
     std::array<int64_t, 2> status;
   };
 
+  static uint64_t load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static uint64_t hashof(uint64_t a, uint64_t b, uint64_t len) {
+    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ len) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+  }
   static tagkey keyof(std::string_view tag);
+  static tagkey keyinplace(std::string_view tag) {
+    const size_t n = tag.size();
+    if (n > 16) return keyof(tag);
+    tagkey k;
+    k.len = n;
+    if (n == 0) {
+      k.a = k.b = 0;
+    } else if (n <= 8) {
+      // The tag's own bytes of the eight, in memory order.
+      const uint64_t own = std::endian::native == std::endian::little
+                               ? ~uint64_t{0} >> (64 - 8 * n)
+                               : ~uint64_t{0} << (64 - 8 * n);
+      k.a = load8(tag.data()) & own;
+      k.b = 0;
+    } else {
+      k.a = load8(tag.data());
+      k.b = load8(tag.data() + n - 8);
+    }
+    k.hash = hashof(k.a, k.b, k.len);
+    return k;
+  }
+  void add(const tagkey& k, std::string_view tag, int64_t count, direction dir) {
+    const size_t mask = index_.size() - 1;
+    for (size_t i = k.hash & mask;; i = (i + 1) & mask) {
+      indexentry& e = index_[i];
+      if (e.slot == 0) {
+        insert(i, k, tag, count, dir);
+        return;
+      }
+      // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
+      if (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags[e.slot] == tag)) {
+        auto& c = e.status[static_cast<int>(dir)];
+        c = addcount(c, count);
+        return;
+      }
+    }
+  }
   /// The index position holding `tag`, or the free one where it would go.
   size_t probe(std::string_view tag, const tagkey& k) const;
+  void insert(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir);
   void grow();
 
   std::vector<indexentry> index_;  // size a power of two, at most half full
   std::vector<size_t> where_;      // slot -> its index position; slot 0 unused
 };
-
-/// Adds two counts modulo 2^64.
-inline int64_t addcount(int64_t a, int64_t b) {
-  return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
 
 }  // namespace orv
 

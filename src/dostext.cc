@@ -364,23 +364,28 @@ int dosreader::findword(const keyset& keys) {
         p = q + 1;  // no occurrence can cover q
       }
     } else if (p != lo) {
-      for (; end_ - p >= 32; p += 8) {
+      const auto b0 = static_cast<unsigned char>(f0);
+      const auto b1 = static_cast<unsigned char>(f1);
+      bool careful = false;
+      while (!careful && end_ - p >= 32) {
         // A key's first byte, with a byte at most 0x20 before it.
-        const uint64_t v = load8(p);
-        uint64_t mask = (zerobytes(v ^ f0) | zerobytes(v ^ f1)) & lowbytes(load8(p - 1));
-        bool careful = false;
-        for (; mask != 0 && !careful; mask = dropfirst(mask)) {
-          const unsigned char* c = p + firstflag(mask);
+        for (unsigned m = startbits(p, b0, b1); m != 0; m &= m - 1) {
+          const unsigned char* c = p + std::countr_zero(m);
           if (c[-1] == cr) {
             careful = true;
+            p = c;
             break;
           }
           if (!isblankbyte(c[-1])) continue;
           int key = inplace(c);
           if (key >= 0) return key;
-          careful = key == unsure;
+          if (key == unsure) {
+            careful = true;
+            p = c;
+            break;
+          }
         }
-        if (careful) break;
+        if (!careful) p += 16;
       }
     }
     // The careful step: the next word that may be a key, compared in place
@@ -411,6 +416,46 @@ int dosreader::findword(const keyset& keys) {
     }
     ++p;  // inside a word that is no key
   }
+}
+
+blockscan::blockscan(dosreader& r) : r_(r), p_(r.pos_), e_(r.end_), settled_(r.pos_) {
+  if (p_ == e_ || *p_ == cr || !isblankbyte(*p_)) e_ = p_;  // nothing to read in place
+}
+
+int blockscan::handover(const unsigned char* c) {
+  for (const unsigned char* q = c; q > settled_;) {
+    --q;
+    if (*q != cr && isblankbyte(*q)) {
+      settled_ = q;
+      break;
+    }
+  }
+  p_ = e_ = settled_;  // every read fails from here
+  return -1;
+}
+
+int blockscan::findword(const keyset& keys) {
+  if (keys.n_ == 0) return handover(p_);
+  const auto b0 = static_cast<unsigned char>(keys.firsts_[0]);
+  const auto b1 = static_cast<unsigned char>(keys.firsts_[1]);
+  const unsigned char* p = p_ + 1;
+  while (e_ - p >= 48) {
+    // Keys mostly lie a line apart: 32 bytes a step.
+    const uint32_t bits = startbits(p, b0, b1) | startbits(p + 16, b0, b1) << 16;
+    for (uint32_t m = bits; m != 0; m &= m - 1) {
+      const unsigned char* c = p + std::countr_zero(m);
+      if (c[-1] == cr) return handover(c);
+      if (!isblankbyte(c[-1])) continue;  // a control byte inside a word
+      const int k = keyat(keys, c);
+      if (k == -1) continue;
+      if (k == -2) return handover(c);
+      settled_ = c - 1;
+      p_ = c + keys.keys_[k].len;
+      return k;
+    }
+    p += 32;
+  }
+  return handover(p);
 }
 
 void doswriter::raw(const char* p, size_t n) {

@@ -109,36 +109,67 @@ class countword {
   uint64_t v_ = 0;
 };
 
-enum class fastresult { recorded, packet, fallback };
-
-// Reads the rest of an entry (count, two words, tag) in place when the
-// reader has all of it in its block; otherwise consumes nothing and leaves
-// the entry to the ordinary reads, which handle block seams and the end of
-// the file.
-fastresult fastentry(dosreader& log, echotags& table, direction dir) {
-  // "Packet" first: the words behind it belong to no entry, and looking at
-  // them would only crowd out the reader's memory of the entries' words.
-  std::string_view first;
-  if (log.peekword(first) && first == "Packet") {
-    log.consumethrough(first);
-    return fastresult::packet;
+// Entries read in place wait here, a few at a time, before they go into the
+// table: their look-ups then run back to back, and with many tags the cache
+// misses of the index overlap instead of each stalling the reading. The tags
+// point into the reader's block, so the batch is flushed before it reads on;
+// eight bytes from each tag's start lie in the block (blockscan::peek).
+class batch {
+ public:
+  explicit batch(echotags& table) : table_(table) {}
+  void add(std::string_view tag, int64_t count, direction dir) {
+    items_[n_++] = {tag, count, dir};
+    if (n_ == items_.size()) flush();
   }
-  std::string_view w[4];
-  if (!log.peekwords(w)) return fastresult::fallback;
-  countword count;
-  count.feed(w[0]);
-  table.record(w[3], count.value(), dir);
-  log.consumethrough(w[3]);
-  return fastresult::recorded;
+  void flush() {
+    for (size_t i = 0; i < n_; ++i) {
+      table_.recordinplace(items_[i].tag, items_[i].count, items_[i].dir);
+    }
+    n_ = 0;
+  }
+
+ private:
+  struct item {
+    std::string_view tag;
+    int64_t count;
+    direction dir;
+  };
+  echotags& table_;
+  std::array<item, 16> items_{};
+  size_t n_ = 0;
+};
+
+// Tallies, in place, the entries that lie wholly inside the reader's block,
+// up to the first one the block cannot tell about; the ordinary reads take
+// over from there.
+void tallyblock(dosreader& log, batch& out) {
+  blockscan scan(log);
+  for (;;) {
+    const int key = scan.findword(entrykeys);
+    if (key < 0) return;
+    std::string_view w[4];  // count, two words, tag
+    if (!scan.peek(w)) return;
+    countword count;
+    count.feed(w[0]);
+    if (count.ispacket()) {
+      scan.consume(w[0]);
+    } else {
+      out.add(w[3], count.value(), key == 0 ? direction::incoming : direction::outgoing);
+      scan.consume(w[3]);
+    }
+    scan.settle();
+  }
 }
 
 void tally(dosreader& log, echotags& table) {
+  batch pending(table);
   std::string tag;
   while (!log.metend()) {
+    tallyblock(log, pending);
+    pending.flush();
     int key = log.findword(entrykeys);
     if (key < 0) return;
     direction dir = key == 0 ? direction::incoming : direction::outgoing;
-    if (fastentry(log, table, dir) != fastresult::fallback) continue;
     countword count;
     if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); }))
       return;
