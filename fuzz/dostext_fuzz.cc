@@ -1,13 +1,14 @@
 // The DOS text reader under a random sequence of reads.
 //
-// Input: one byte for a small block size, one for the source's chunk size,
-// one for the number of operations, that many operation bytes, then the
-// text. Each operation byte picks word, word with a keep limit, skipword,
-// number, chars(n), skipblank, findword over a set of keys, or peekwords
-// with consumethrough. The sequence runs with the default block size and
-// whole reads, and with the small sizes; and once more with findword and
-// peekwords done by plain word reads. All three traces must be the same,
-// and every read must keep the reader's promises.
+// Input: one byte for a block size (tiny, or 80 to 461 bytes), one for the
+// source's chunk size, one for the number of operations, that many
+// operation bytes, then the text. Each operation byte picks word, word with a keep limit, skipword,
+// number, chars(n), skipblank, findword over a set of keys, or every key
+// to the end with the words behind it, read in place by a blockscan where
+// the block can tell. The sequence runs with the default block size and
+// whole reads, and with the chosen sizes; and once more with findword and
+// the in-place reads done by plain word reads. All three traces must be
+// the same, and every read must keep the reader's promises.
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -69,7 +70,7 @@ void note(std::string& trace, char op, bool ok, std::string_view value, bool met
 }
 
 // Runs the operations over `text`; returns the trace. `plain` does findword
-// and peekwords with word reads instead.
+// and the in-place reads with word reads instead.
 std::string runops(std::string_view ops, std::string_view text, size_t block, size_t chunk,
                    bool plain) {
   orv::memsource src(text, chunk);
@@ -155,26 +156,50 @@ std::string runops(std::string_view ops, std::string_view text, size_t block, si
         break;
       }
       default: {
-        // Look at n words, consume the first `take` of them.
-        size_t n = 1 + param % 4;
-        size_t take = 1 + (param / 4) % n;
-        std::string_view peeked[4];
-        std::span<std::string_view> views(peeked, n);
-        if (!plain && r.peekwords(views)) {
-          FUZZCHECK(!ended);
-          for (auto w : views) {
-            FUZZCHECK(!w.empty() && cleanword(w) && w.find('\r') == std::string_view::npos);
+        // Every key of a set to the end of the text, each with the first
+        // `take` of the n words behind it: read in place as far as the
+        // block can tell, then by the ordinary reads, and so on; or all by
+        // plain word reads.
+        const keychoice& set = keysets[param % numkeysets];
+        const size_t n = 1 + (param / 2) % 4;
+        const size_t take = 1 + param % n;
+        auto plainkey = [&]() {
+          for (std::string w; r.word(w);) {
+            for (size_t i = 0; i < set.keys.size(); ++i) {
+              if (w == set.words[i]) return static_cast<int>(i);
+            }
           }
-          for (size_t i = 0; i < take; ++i) note(trace, 'p', true, views[i], false);
-          r.consumethrough(views[take - 1]);
-        } else {
+          return -1;
+        };
+        for (;;) {
+          if (!plain) {
+            orv::blockscan scan(r);
+            std::string_view peeked[4];
+            std::span<std::string_view> views(peeked, n);
+            for (;;) {
+              const int k = scan.findword(set.keys);
+              FUZZCHECK(k >= -1 && k < static_cast<int>(set.keys.size()));
+              if (k < 0 || !scan.peek(views)) break;
+              note(trace, 'k', true, std::to_string(k), false);
+              for (std::string_view w : views) {
+                FUZZCHECK(!w.empty() && cleanword(w) && w.find('\r') == std::string_view::npos);
+              }
+              for (size_t i = 0; i < take; ++i) note(trace, 'p', true, views[i], false);
+              scan.consume(views[take - 1]);
+              scan.settle();
+            }
+          }
+          const int k = plain ? plainkey() : r.findword(set.keys);
+          if (k < 0) break;
+          note(trace, 'k', true, std::to_string(k), false);
           for (size_t i = 0; i < take; ++i) {
             std::string w = sentinel;
             bool ok = r.word(w);
             note(trace, 'p', ok, ok ? w : "", false);
           }
         }
-        note(trace, 'P', true, "", r.metend());
+        FUZZCHECK(r.metend());
+        note(trace, 'K', true, "", r.metend());
         break;
       }
     }
@@ -200,7 +225,10 @@ std::string runops(std::string_view ops, std::string_view text, size_t block, si
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orv::fuzz::heapcopy input(data, size);
   orv::fuzz::cursor in(input.bytes());
-  size_t block = 1 + in.byte() % 16;
+  // Tiny blocks put seams everywhere; blocks of 80 to 461 bytes also hold
+  // records whole for the in-place reads.
+  const unsigned b = in.byte();
+  size_t block = b < 128 ? 1 + b % 16 : 80 + 3 * (b - 128);
   size_t chunk = 1 + in.byte() % 64;
   std::string_view ops = in.take(in.byte() % 64);
   std::string_view text = in.rest();

@@ -1,8 +1,9 @@
 // The Ezymail log reader over arbitrary bytes.
 //
 // Input: three bytes for today (day 1-31, month 1-12, year 1980-2235), one
-// for a small block size, one for the source's chunk size, then the log. The
-// log is tallied with the default block size and with the small one, and a
+// for a block size (tiny, or 80 to 461 bytes), one for the source's chunk
+// size, then the log. The log is tallied with the default block size and
+// with the chosen one, and a
 // third time by a plain word-at-a-time reading of the log's rules; the three
 // tables must agree, and each must be consistent in itself.
 #include <cstdint>
@@ -94,7 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
   const date today = in.today();
-  size_t block = 1 + in.byte() % 16;
+  // Tiny blocks put seams everywhere; blocks of 80 to 461 bytes also hold
+  // entries whole, so the in-place reading and its hand-over both run.
+  const unsigned b = in.byte();
+  size_t block = b < 128 ? 1 + b % 16 : 80 + 3 * (b - 128);
   size_t chunk = 1 + in.byte() % 64;
   std::string_view log = in.rest();
 

@@ -210,22 +210,6 @@ inline const unsigned char* skipblanks(const unsigned char* p, const unsigned ch
   return p;
 }
 
-namespace dostextbits {
-
-/// Moves p over white space and the word behind it in [p, e), storing the
-/// word in w. False when e comes first, or when a CR makes the word's end
-/// uncertain: anything but one CR before plain white space.
-inline bool peekat(const unsigned char*& p, const unsigned char* e, std::string_view& w) {
-  while (p != e && isblankbyte(*p)) ++p;  // mostly one blank
-  const unsigned char* start = p;
-  p = findblank(p, e);
-  if (p == e) return false;
-  if (*p == 0x0D && (e - p < 2 || p[1] == 0x0D || !isblankbyte(p[1]))) return false;
-  w = std::string_view(reinterpret_cast<const char*>(start), static_cast<size_t>(p - start));
-  return true;
-}
-
-}  // namespace dostextbits
 
 /// True for the 52 ASCII letters and nothing else.
 inline bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -298,23 +282,6 @@ class dosreader {
   /// never stored, so this runs at close to the speed of memory.
   int findword(const keyset& keys);
 
-  /// Looks at the next out.size() words without consuming them, when all of
-  /// them and the white space behind the last lie in the current block with
-  /// no CR inside a word. The views point into the block and stay valid up to
-  /// the next read. False, with nothing consumed, when that is not so: the
-  /// ordinary reads then take the words. For parsers that take a fast path
-  /// over records wholly inside a block.
-  bool peekwords(std::span<std::string_view> out);
-  /// peekwords() for one word, inline for the hot path.
-  bool peekword(std::string_view& w) {
-    const unsigned char* p = pos_;
-    return dostextbits::peekat(p, end_, w);
-  }
-  /// Consumes what peekwords() looked at, up to the end of `w`, one of its words.
-  void consumethrough(std::string_view w) {
-    pos_ = reinterpret_cast<const unsigned char*>(w.data() + w.size());
-  }
-
   /// Calls `chunk(first, last)` for consecutive pieces of the next word, in
   /// order, after skipping white space. Returns false, calling nothing, when
   /// the file ends before a word begins. The building block of the word reads.
@@ -328,21 +295,6 @@ class dosreader {
   bool fill();
   /// Moves pos_ over CRs, refilling as needed; false at the end of the input.
   bool nextreal();
-
-  // What lay between the first and the last word of recent peekwords()
-  // looks that held no CR there: its bytes as words, a mask of the bytes in
-  // use, and the inner words' places in it.
-  struct middle {
-    static constexpr size_t maxinner = 6;
-    uint64_t word[3] = {};
-    uint64_t mask[3] = {};
-    size_t len = 0;  // 0: unused
-    size_t count = 0;
-    std::pair<uint32_t, uint32_t> words[maxinner];
-  };
-  middle mids_[4];      // e.g. "messages to", "message to", "messages from"
-  size_t nextmid_ = 0;  // the one to replace next
-  size_t lastmid_ = 0;  // the one that matched last, tried first
 
   bytesource& src_;
   std::unique_ptr<unsigned char[]> buf_;

@@ -140,65 +140,6 @@ bool dosreader::chars(size_t n, std::string& out) {
   return true;
 }
 
-bool dosreader::peekwords(std::span<std::string_view> out) {
-  const unsigned char* p = pos_;
-  const unsigned char* const e = end_;
-  if (out.empty()) return true;
-  if (!peekat(p, e, out[0])) return false;
-  const size_t n = out.size();
-  // Records of a log mostly repeat the words between their first and last
-  // word ("messages to"): when the bytes there are those of a recent look,
-  // which held no CR, the words are where they were then.
-  if (n >= 3 && n - 2 <= middle::maxinner && e - p >= 32) {
-    const uint64_t w0 = load8(p), w1 = load8(p + 8), w2 = load8(p + 16);
-    for (size_t j = 0; j < std::size(mids_); ++j) {
-      const size_t i = (lastmid_ + j) % std::size(mids_);
-      const middle& m = mids_[i];
-      if (m.len == 0 || m.count != n ||
-          (((w0 ^ m.word[0]) & m.mask[0]) | ((w1 ^ m.word[1]) & m.mask[1]) |
-           ((w2 ^ m.word[2]) & m.mask[2])) != 0 ||
-          isblankbyte(p[m.len])) {
-        continue;
-      }
-      for (size_t k = 1; k + 1 < n; ++k) {
-        out[k] = std::string_view(reinterpret_cast<const char*>(p) + m.words[k - 1].first,
-                                  m.words[k - 1].second);
-      }
-      p += m.len;
-      lastmid_ = i;
-      return peekat(p, e, out[n - 1]);
-    }
-  }
-  const unsigned char* midstart = p;
-  for (size_t k = 1; k < n; ++k) {
-    if (!peekat(p, e, out[k])) return false;
-  }
-  if (n >= 3 && n - 2 <= middle::maxinner) {
-    const unsigned char* midend = reinterpret_cast<const unsigned char*>(out[n - 1].data());
-    size_t len = static_cast<size_t>(midend - midstart);
-    if (len <= 24 && std::memchr(midstart, cr, len) == nullptr) {
-      middle& m = mids_[nextmid_];
-      nextmid_ = (nextmid_ + 1) % std::size(mids_);
-      unsigned char bytes[24] = {};
-      unsigned char ones[24] = {};
-      std::memcpy(bytes, midstart, len);
-      std::memset(ones, 0xFF, len);
-      for (size_t i = 0; i < 3; ++i) {
-        m.word[i] = load8(bytes + 8 * i);
-        m.mask[i] = load8(ones + 8 * i);
-      }
-      for (size_t k = 1; k + 1 < n; ++k) {
-        m.words[k - 1] = {
-            static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(out[k].data()) - midstart),
-            static_cast<uint32_t>(out[k].size())};
-      }
-      m.len = len;
-      m.count = n;
-    }
-  }
-  return true;
-}
-
 namespace {
 
 // Whether a word can start at c: the last byte before it that is no CR is

@@ -302,9 +302,13 @@ TEST(DosReader, AgreesWithAPlainModel) {
   const keyset entrykeys{"Tossed", "Scanned"};
   const keyset headerkey{"----------"};
   std::mt19937 rng(20261220);
-  for (int round = 0; round < 6000; ++round) {
+  for (int round = 0; round < 8000; ++round) {
     std::string text = randomtext(rng);
-    size_t block = round % 4 == 0 ? dosreader::blocksize : 1 + rng() % 48;
+    // Whole text, tiny blocks (seams everywhere), or blocks that hold some
+    // entries whole for the in-place reads.
+    size_t block = round % 4 == 0   ? dosreader::blocksize
+                   : round % 4 == 1 ? 80 + rng() % 320
+                                    : 1 + rng() % 48;
     size_t chunk = round % 3 == 0 ? SIZE_MAX : 1 + rng() % 9;
     memsource src(text, chunk);
     dosreader r(src, block);
@@ -350,19 +354,38 @@ TEST(DosReader, AgreesWithAPlainModel) {
           kb = m.findword({"----------"});
           break;
         case 7: {
-          // A look ahead that succeeds shows the next words and consumes
-          // nothing until told to.
+          // Entries read in place, as far as the block can tell: each key
+          // and the words behind it are what the plain reads give, and
+          // from where the scan settles the reader finds the same next key.
           std::string_view views[4];
           std::span<std::string_view> look(views, n + 1);
-          if (r.peekwords(look)) {
-            for (auto v : look) {
-              std::string w;
-              ASSERT_TRUE(m.word(w, SIZE_MAX))
-                  << "ops " << ops << "text \"" << visible(text) << "\"";
-              ASSERT_EQ(w, v) << "ops " << ops << "text \"" << visible(text) << "\"";
+          const size_t take = 1 + rng() % look.size();
+          modelreader settled = m;
+          {
+            blockscan scan(r);
+            for (;;) {
+              const int k = scan.findword(entrykeys);
+              if (k < 0) break;
+              ASSERT_EQ(m.findword({"Tossed", "Scanned"}), k)
+                  << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
+              if (!scan.peek(look)) break;
+              // The first `take` words are read, the rest only looked at.
+              modelreader ahead("");
+              for (size_t i = 0; i < look.size(); ++i) {
+                if (i == take) ahead = m;
+                std::string w;
+                ASSERT_TRUE((i < take ? m : ahead).word(w, SIZE_MAX))
+                    << "ops " << ops << "text \"" << visible(text) << "\"";
+                ASSERT_EQ(w, look[i]) << "ops " << ops << "text \"" << visible(text) << "\"";
+              }
+              scan.consume(look[take - 1]);
+              scan.settle();
+              settled = m;
             }
-            r.consumethrough(look.back());
           }
+          m = settled;
+          ka = r.findword(entrykeys);
+          kb = m.findword({"Tossed", "Scanned"});
           break;
         }
       }
