@@ -364,7 +364,7 @@ blockscan::blockscan(dosreader& r) : r_(r), p_(r.pos_), e_(r.end_), settled_(r.p
 }
 
 int blockscan::handover(const unsigned char* c) {
-  for (const unsigned char* q = c; q > settled_;) {
+  for (const unsigned char* q = std::min(c, e_); q > settled_;) {
     --q;
     if (*q != cr && isblankbyte(*q)) {
       settled_ = q;

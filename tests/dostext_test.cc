@@ -165,6 +165,24 @@ TEST(DosReader, FindsTheHeaderBehindARunAtABlockStart) {
   EXPECT_EQ("end", w);
 }
 
+// A blockscan over a block read to its very last byte has nothing to look
+// at and must not touch the byte behind the block.
+TEST(BlockScan, AtTheEndOfAFullBlockFindsNothing) {
+  const keyset entrykeys{"Tossed", "Scanned"};
+  std::string text = "ab Tossed 5 messages to X ";
+  memsource src(text);
+  dosreader r(src, 2);
+  std::string w;
+  ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
+  {
+    blockscan scan(r);
+    EXPECT_EQ(-1, scan.findword(entrykeys));
+  }
+  EXPECT_EQ(0, r.findword(entrykeys));
+  ASSERT_TRUE(r.word(w));
+  EXPECT_EQ("5", w);
+}
+
 TEST(DosWriter, WritesCrLfLineEnds) {
   std::string s;
   doswriter w(&s);
