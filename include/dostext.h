@@ -118,14 +118,37 @@ inline uint64_t dropfirst(uint64_t mask) {
   }
 }
 
+// The block scan's two classifiers, in plain code for every target; on
+// x86-64 SSE2 forms of the same follow, which must agree with these.
+namespace portable {
 /// Bit i set where p[i], i in [0, 16), is `f0` or `f1` and p[i-1] is at
 /// most 0x20: the places where a word that starts with one of them may
 /// begin. p[-1] must be readable.
-inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned char f1);
+inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  const uint64_t r0 = 0x0101010101010101ull * f0;
+  const uint64_t r1 = 0x0101010101010101ull * f1;
+  unsigned bits = 0;
+  for (unsigned half = 0; half < 2; ++half) {
+    const unsigned char* q = p + 8 * half;
+    const uint64_t v = load8(q);
+    for (uint64_t m = (zerobytes(v ^ r0) | zerobytes(v ^ r1)) & lowbytes(load8(q - 1)); m != 0;
+         m = dropfirst(m)) {
+      bits |= 1u << (8 * half + firstflag(m));
+    }
+  }
+  return bits;
+}
 
 /// Bit i of `blank` tells whether p[i] is white space, of `cr` whether it
 /// is a CR, for i in [0, 64).
-inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr);
+inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr) {
+  blank = cr = 0;
+  for (unsigned i = 0; i < 64; ++i) {
+    blank |= uint64_t{isblankbyte(p[i])} << i;
+    cr |= uint64_t{p[i] == 0x0D} << i;
+  }
+}
+}  // namespace portable
 
 #if defined(__SSE2__)
 // Sixteen bytes a step with the SSE2 instructions every x86-64 has.
@@ -155,29 +178,8 @@ inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr) {
   }
 }
 #else
-// Elsewhere eight bytes at a time in 64-bit words.
-inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned char f1) {
-  const uint64_t r0 = 0x0101010101010101ull * f0;
-  const uint64_t r1 = 0x0101010101010101ull * f1;
-  unsigned bits = 0;
-  for (unsigned half = 0; half < 2; ++half) {
-    const unsigned char* q = p + 8 * half;
-    const uint64_t v = load8(q);
-    for (uint64_t m = (zerobytes(v ^ r0) | zerobytes(v ^ r1)) & lowbytes(load8(q - 1)); m != 0;
-         m = dropfirst(m)) {
-      bits |= 1u << (8 * half + firstflag(m));
-    }
-  }
-  return bits;
-}
-
-inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr) {
-  blank = cr = 0;
-  for (unsigned i = 0; i < 64; ++i) {
-    blank |= uint64_t{isblankbyte(p[i])} << i;
-    cr |= uint64_t{p[i] == 0x0D} << i;
-  }
-}
+using portable::bytemasks;
+using portable::startbits;
 #endif
 
 }  // namespace dostextbits

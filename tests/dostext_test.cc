@@ -165,6 +165,26 @@ TEST(DosReader, FindsTheHeaderBehindARunAtABlockStart) {
   EXPECT_EQ("end", w);
 }
 
+// The fast classifiers against the plain ones, on bytes around every edge
+// they care about.
+TEST(BlockScan, ClassifiersAgreeWithThePlainCode) {
+  static const unsigned char bytes[] = {'T', 'S', 'o', ' ', '\t', '\n', '\v', '\f', '\r',
+                                        0x08, 0x0E, 0x1F, 0x21, 0x00, 0x80, 0xFF, 0xD4};
+  std::mt19937 rng(7);
+  unsigned char buf[1 + 64];
+  for (int round = 0; round < 20000; ++round) {
+    for (unsigned char& c : buf) c = bytes[rng() % std::size(bytes)];
+    const unsigned char* p = buf + 1;
+    const unsigned char f0 = bytes[rng() % 3], f1 = bytes[rng() % 3];
+    ASSERT_EQ(dostextbits::portable::startbits(p, f0, f1), dostextbits::startbits(p, f0, f1));
+    uint64_t b1, c1, b2, c2;
+    dostextbits::portable::bytemasks(p, b1, c1);
+    dostextbits::bytemasks(p, b2, c2);
+    ASSERT_EQ(b1, b2);
+    ASSERT_EQ(c1, c2);
+  }
+}
+
 // A blockscan over a block read to its very last byte has nothing to look
 // at and must not touch the byte behind the block.
 TEST(BlockScan, AtTheEndOfAFullBlockFindsNothing) {
