@@ -109,24 +109,28 @@ class echotags {
     k.hash = hashof(k.a, k.b, k.len);
     return k;
   }
-  void add(const tagkey& k, std::string_view tag, int64_t count, direction dir) {
+  /// The index position holding `tag`, or the free one where it would go.
+  size_t probe(std::string_view tag, const tagkey& k) const {
     const size_t mask = index_.size() - 1;
     for (size_t i = k.hash & mask;; i = (i + 1) & mask) {
-      indexentry& e = index_[i];
-      if (e.slot == 0) {
-        insert(i, k, tag, count, dir);
-        return;
-      }
+      const indexentry& e = index_[i];
       // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
-      if (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags[e.slot] == tag)) {
-        auto& c = e.status[static_cast<int>(dir)];
-        c = addcount(c, count);
-        return;
+      if (e.slot == 0 ||
+          (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags[e.slot] == tag))) {
+        return i;
       }
     }
   }
-  /// The index position holding `tag`, or the free one where it would go.
-  size_t probe(std::string_view tag, const tagkey& k) const;
+  void add(const tagkey& k, std::string_view tag, int64_t count, direction dir) {
+    const size_t i = probe(tag, k);
+    indexentry& e = index_[i];
+    if (e.slot == 0) {
+      insert(i, k, tag, count, dir);
+      return;
+    }
+    auto& c = e.status[static_cast<int>(dir)];
+    c = addcount(c, count);
+  }
   void insert(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir);
   void grow();
 

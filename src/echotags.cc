@@ -1,6 +1,5 @@
 #include "echotags.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -30,17 +29,6 @@ echotags::tagkey echotags::keyof(std::string_view tag) {
   for (size_t i = 8; i + 8 < n; i += 8) h = hashof(h, load8(p + i), i);
   k.hash = h;
   return k;
-}
-
-size_t echotags::probe(std::string_view tag, const tagkey& k) const {
-  const size_t mask = index_.size() - 1;
-  for (size_t i = k.hash & mask;; i = (i + 1) & mask) {
-    const indexentry& e = index_[i];
-    if (e.slot == 0) return i;
-    if (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags[e.slot] == tag)) {
-      return i;
-    }
-  }
 }
 
 size_t echotags::find(std::string_view tag) const { return index_[probe(tag, keyof(tag))].slot; }
