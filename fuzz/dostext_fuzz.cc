@@ -173,11 +173,11 @@ std::string runops(std::string_view ops, std::string_view text, size_t block, si
         };
         for (;;) {
           if (!plain) {
-            orv::blockscan scan(r);
+            orv::blockscan scan(r, set.keys);
             std::string_view peeked[4];
             std::span<std::string_view> views(peeked, n);
             for (;;) {
-              const int k = scan.findword(set.keys);
+              const int k = scan.findword();
               FUZZCHECK(k >= -1 && k < static_cast<int>(set.keys.size()));
               if (k < 0 || !scan.peek(views)) break;
               note(trace, 'k', true, std::to_string(k), false);

@@ -100,7 +100,7 @@ inline uint64_t lowbytes(uint64_t v) {
   return ~(x + 0x5F5F5F5F5F5F5F5Full) & ~v & 0x8080808080808080ull;
 }
 
-/// Index of the first flagged byte of a non-zero mask, in memory order.
+/// Index of the first byte of a non-zero mask with a bit set, in memory order.
 inline size_t firstflag(uint64_t mask) {
   if constexpr (std::endian::native == std::endian::little) {
     return static_cast<size_t>(std::countr_zero(mask)) / 8;
@@ -117,6 +117,13 @@ inline uint64_t dropfirst(uint64_t mask) {
     return mask & ~(uint64_t{0x80} << (56 - 8 * firstflag(mask)));
   }
 }
+
+/// Bit masks of 64 bytes: bit i tells about byte i.
+struct chunk {
+  uint64_t blank;   // white space, CRs included
+  uint64_t cr;      // CR
+  uint64_t firsts;  // one of the two bytes asked for
+};
 
 // The block scan's two classifiers, in plain code for every target; on
 // x86-64 SSE2 forms of the same follow, which must agree with these.
@@ -139,14 +146,15 @@ inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned cha
   return bits;
 }
 
-/// Bit i of `blank` tells whether p[i] is white space, of `cr` whether it
-/// is a CR, for i in [0, 64).
-inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr) {
-  blank = cr = 0;
+/// The masks of the 64 bytes from p; `firsts` marks `f0` and `f1`.
+inline chunk chunkmasks(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  chunk c{0, 0, 0};
   for (unsigned i = 0; i < 64; ++i) {
-    blank |= uint64_t{isblankbyte(p[i])} << i;
-    cr |= uint64_t{p[i] == 0x0D} << i;
+    c.blank |= uint64_t{isblankbyte(p[i])} << i;
+    c.cr |= uint64_t{p[i] == 0x0D} << i;
+    c.firsts |= uint64_t{p[i] == f0 || p[i] == f1} << i;
   }
+  return c;
 }
 }  // namespace portable
 
@@ -165,20 +173,25 @@ inline unsigned startbits(const unsigned char* p, unsigned char f0, unsigned cha
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(first, low)));
 }
 
-inline void bytemasks(const unsigned char* p, uint64_t& blank, uint64_t& cr) {
-  blank = cr = 0;
+inline chunk chunkmasks(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  const __m128i k0 = _mm_set1_epi8(static_cast<char>(f0));
+  const __m128i k1 = _mm_set1_epi8(static_cast<char>(f1));
+  chunk c{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     const __m128i v = load16(p + 16 * i);
-    const __m128i c = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D));
     const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(0x09));  // 0x09-0x0D to 0-4
     const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)),
                                    _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
-    blank |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(b))} << (16 * i);
-    cr |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(c))} << (16 * i);
+    const __m128i r = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D));
+    const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
+    c.blank |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(b))} << (16 * i);
+    c.cr |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(r))} << (16 * i);
+    c.firsts |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(f))} << (16 * i);
   }
+  return c;
 }
 #else
-using portable::bytemasks;
+using portable::chunkmasks;
 using portable::startbits;
 #endif
 
@@ -212,7 +225,6 @@ inline const unsigned char* skipblanks(const unsigned char* p, const unsigned ch
   return p;
 }
 
-
 /// True for the 52 ASCII letters and nothing else.
 inline bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -232,6 +244,7 @@ class keyset {
     uint64_t word[2];  // the key's bytes, zero-padded, as load8() reads them
     uint64_t mask[2];  // 0xFF under each byte of the key
     size_t len;
+    unsigned char first;
   };
   std::string_view text_[4];
   key keys_[4];
@@ -337,21 +350,25 @@ class blockscan {
  public:
   /// Starts at the reader's position, which must be on white space that is
   /// no CR, as every read of the reader leaves it; elsewhere every read fails.
-  explicit blockscan(dosreader& r);
+  /// findword() looks for `keys`, which must outlive the scan.
+  blockscan(dosreader& r, const keyset& keys);
   ~blockscan() { r_.pos_ = settled_; }
   blockscan(const blockscan&) = delete;
   blockscan& operator=(const blockscan&) = delete;
 
   /// Passes over words, as the reader's findword() would, until one equals
-  /// one of `keys` and returns its index, settling just before it; -1 when
-  /// the block cannot tell, settling as far on as it can.
-  int findword(const keyset& keys);
+  /// one of the scan's keys and returns its index, settling just before it;
+  /// -1 when the block cannot tell, settling as far on as it can.
+  int findword();
 
   /// Looks at the next out.size() words without reading them; false when
-  /// the block cannot tell where one of them begins or ends. The words are
+  /// the block cannot tell where one of them begins or ends, and then every
+  /// later read fails, so that the reader goes on from the settled point,
+  /// before the key findword() gave. The words are
   /// views into the block, valid until the reader reads on, and the eight
   /// bytes from each word's start lie in the block, however short the word.
-  bool peek(std::span<std::string_view> out);
+  template <size_t N>
+  bool peek(std::span<std::string_view, N> out);
   /// Reads on to the end of `w`, one of the words peek() gave.
   void consume(std::string_view w) {
     p_ = reinterpret_cast<const unsigned char*>(w.data() + w.size());
@@ -361,6 +378,10 @@ class blockscan {
   void settle() { settled_ = p_; }
 
  private:
+  // Room a classified chunk needs behind its start: its 64 bytes, and the
+  // 17 bytes keyat() reads from a word that starts in it.
+  static constexpr ptrdiff_t room = 64 + 17;
+
   /// The key spelled at c, a word start with 17 bytes behind it in the
   /// block: its index, -1 for none, -2 when a CR among the letters or right
   /// behind them leaves it open.
@@ -369,66 +390,143 @@ class blockscan {
   /// starts between the settled point and c; -1.
   int handover(const unsigned char* c);
 
+  // What the scan knows of a chunk of 64 bytes: bit i tells about byte i.
+  struct classified {
+    uint64_t blank;
+    uint64_t cr;
+    uint64_t starts;  // a word that begins with a key's first byte starts here
+  };
+  /// Classifies the 64 bytes from `at`; `prevblank` tells about the byte
+  /// before. False when the block has no room for them.
+  bool classify(const unsigned char* at, bool prevblank, classified& c);
+  /// Classifies the chunk behind the first one.
+  bool loadsecond() { return classify(base_ + 64, c0_.blank >> 63 != 0, c1_); }
+  /// Moves the chunks on so that x lies in the first one; false when the
+  /// block has no room for both.
+  bool reach(const unsigned char* x);
+  /// The 64 bits of a mask from p_ on, p_ in the first chunk.
+  static uint64_t window(uint64_t first, uint64_t second, unsigned o) {
+    return first >> o | (second << 1) << (63 - o);
+  }
+  /// Ends the scan at the settled point: every read fails from here.
+  bool stop() {
+    p_ = e_ = settled_;
+    return false;
+  }
+
   dosreader& r_;
+  const keyset& keys_;
   const unsigned char* p_;  // on white space, or on a CR that ends a word
   const unsigned char* e_;
   const unsigned char* settled_;
+  // The block is looked at through two classified chunks side by side, from
+  // base_ on, so that each byte is classified once however the reads go.
+  // c0_.starts keeps only the key candidates not yet looked at.
+  const unsigned char* base_;
+  classified c0_{0, 0, 0};
+  classified c1_{0, 0, 0};
 };
 
+inline bool blockscan::classify(const unsigned char* at, bool prevblank, classified& c) {
+  if (e_ - at < room) return false;
+  const dostextbits::chunk m =
+      dostextbits::chunkmasks(at, static_cast<unsigned char>(keys_.firsts_[0]),
+                              static_cast<unsigned char>(keys_.firsts_[1]));
+  c.blank = m.blank;
+  c.cr = m.cr;
+  c.starts = m.firsts & (m.blank << 1 | uint64_t{prevblank});
+  return true;
+}
+
+inline bool blockscan::reach(const unsigned char* x) {
+  if (e_ - x < room) return false;  // also every read after a hand-over
+  const ptrdiff_t o = x - base_;
+  if (o < 64) return true;
+  if (o < 128) {
+    base_ += 64;
+    c0_ = c1_;
+    return loadsecond();
+  }
+  base_ = x;
+  return classify(x, isblankbyte(x[-1]), c0_) && loadsecond();
+}
+
+inline int blockscan::findword() {
+  const unsigned char* from = p_ + 1;
+  if (!reach(from)) return handover(from);
+  // Candidates before `from` lie in words read already.
+  uint64_t bits = c0_.starts & (~uint64_t{0} << (from - base_));
+  for (;;) {
+    while (bits == 0) {
+      base_ += 64;
+      c0_ = c1_;
+      if (!loadsecond()) return handover(base_);
+      bits = c0_.starts;
+    }
+    const unsigned char* c = base_ + std::countr_zero(bits);
+    bits &= bits - 1;
+    // A CR before the word may join it to the one before.
+    if (c[-1] == 0x0D) return handover(c);
+    const int k = keyat(keys_, c);
+    if (k == -1) continue;
+    if (k == -2) return handover(c);
+    c0_.starts = bits;
+    settled_ = c - 1;
+    p_ = c + keys_.keys_[k].len;
+    return k;
+  }
+}
+
 inline int blockscan::keyat(const keyset& keys, const unsigned char* c) {
-  using namespace dostextbits;
-  constexpr uint64_t crs = 0x0D0D0D0D0D0D0D0Dull;
-  constexpr uint64_t high = 0x8080808080808080ull;
+  using dostextbits::firstflag;
+  using dostextbits::load8;
   const uint64_t w0 = load8(c);
   const uint64_t w1 = load8(c + 8);
   for (size_t i = 0; i < keys.n_; ++i) {
     const keyset::key& k = keys.keys_[i];
-    if (static_cast<unsigned char>(keys.text_[i][0]) != c[0]) continue;  // no CR can mend that
+    if (k.first != c[0]) continue;
+    // m: the first byte that differs from the key, or the one behind it.
     const uint64_t d0 = (w0 ^ k.word[0]) & k.mask[0];
     const uint64_t d1 = (w1 ^ k.word[1]) & k.mask[1];
-    if ((d0 | d1) == 0 && c[k.len] != 0x0D) {
-      if (isblankbyte(c[k.len])) return static_cast<int>(i);
-      continue;
-    }
-    // A key spelled with CRs in it agrees with the text up to the first CR:
-    // open when that CR comes before the first byte that differs.
     size_t m = k.len;
     if (d0 != 0) {
-      m = firstflag(~zerobytes(d0) & high);
+      m = firstflag(d0);
     } else if (d1 != 0) {
-      m = 8 + firstflag(~zerobytes(d1) & high);
+      m = 8 + firstflag(d1);
     }
-    size_t r = 17;
-    if (uint64_t f = zerobytes(w0 ^ crs); f != 0) {
-      r = firstflag(f);
-    } else if (uint64_t f1 = zerobytes(w1 ^ crs); f1 != 0) {
-      r = 8 + firstflag(f1);
-    } else if (c[16] == 0x0D) {
-      r = 16;
-    }
-    if (r <= m && r <= k.len) return -2;
+    // The bytes before m are the key's, none of them a CR; a CR at m may
+    // be dropped to spell the key or end it, so the block cannot tell.
+    if (c[m] == 0x0D) return -2;
+    if (m == k.len && isblankbyte(c[m])) return static_cast<int>(i);
   }
   return -1;
 }
 
-inline bool blockscan::peek(std::span<std::string_view> out) {
-  if (e_ - p_ < 64 + 8) return false;
+template <size_t N>
+bool blockscan::peek(std::span<std::string_view, N> out) {
+  if (!reach(p_)) return stop();
   // The next 64 bytes as bit masks. p_ is on white space (bit 0): words
   // start where white space gives way and end where it comes back.
-  uint64_t blank;
-  uint64_t crs;
-  dostextbits::bytemasks(p_, blank, crs);
+  const auto o = static_cast<unsigned>(p_ - base_);
+  const uint64_t blank = window(c0_.blank, c1_.blank, o);
+  const uint64_t crs = window(c0_.cr, c1_.cr, o);
   uint64_t starts = ~blank & blank << 1;
   uint64_t ends = blank & ~(blank << 1) & ~uint64_t{1};
+  if (out.empty()) return true;
+  // The ends of the words asked for: the first out.size() bits of ends.
+  uint64_t last = ends;
+  for (size_t i = 1; i < out.size(); ++i) last &= last - 1;
+  if (last == 0) return stop();  // a word goes on beyond the 64 bytes
+  const uint64_t wanted = ends ^ (last & (last - 1));
+  // A word ends at a CR only where the CRs give way to white space; mostly
+  // a LF follows at once.
+  for (uint64_t open = wanted & crs & ~((blank & ~crs) >> 1); open != 0; open &= open - 1) {
+    const uint64_t after = ~crs & (~uint64_t{0} << std::countr_zero(open));
+    if (after == 0 || (blank >> std::countr_zero(after) & 1) == 0) return stop();
+  }
   for (std::string_view& w : out) {
-    if (ends == 0) return false;  // the word goes on beyond the 64 bytes
     const auto s = static_cast<unsigned>(std::countr_zero(starts));
     const auto t = static_cast<unsigned>(std::countr_zero(ends));
-    if ((crs >> t & 1) != 0) {
-      // The word ends here only when the CRs give way to white space.
-      const uint64_t rest = ~crs & (~uint64_t{0} << t);
-      if (rest == 0 || (blank >> std::countr_zero(rest) & 1) == 0) return false;
-    }
     w = std::string_view(reinterpret_cast<const char*>(p_) + s, t - s);
     starts &= starts - 1;
     ends &= ends - 1;

@@ -204,6 +204,7 @@ keyset::keyset(std::initializer_list<std::string_view> keys) {
       e.mask[i] = load8(ones + 8 * i);
     }
     e.len = k.size();
+    e.first = static_cast<unsigned char>(k[0]);
     text_[n_++] = k;
     longest_ = std::max(longest_, k.size());
     uint64_t f = 0x0101010101010101ull * static_cast<unsigned char>(k[0]);
@@ -359,8 +360,14 @@ int dosreader::findword(const keyset& keys) {
   }
 }
 
-blockscan::blockscan(dosreader& r) : r_(r), p_(r.pos_), e_(r.end_), settled_(r.pos_) {
-  if (p_ == e_ || *p_ == cr || !isblankbyte(*p_)) e_ = p_;  // nothing to read in place
+blockscan::blockscan(dosreader& r, const keyset& keys)
+    : r_(r), keys_(keys), p_(r.pos_), e_(r.end_), settled_(r.pos_), base_(r.pos_) {
+  // p_ is white space, so no key starts there whatever the byte before.
+  if (p_ == e_ || *p_ == cr || !isblankbyte(*p_) || keys.n_ == 0 || !classify(p_, true, c0_) ||
+      !loadsecond()) {
+    e_ = p_;  // nothing to read in place: every read fails
+    c0_.starts = 0;
+  }
 }
 
 int blockscan::handover(const unsigned char* c) {
@@ -371,32 +378,8 @@ int blockscan::handover(const unsigned char* c) {
       break;
     }
   }
-  p_ = e_ = settled_;  // every read fails from here
+  stop();
   return -1;
-}
-
-int blockscan::findword(const keyset& keys) {
-  if (keys.n_ == 0) return handover(p_);
-  const auto b0 = static_cast<unsigned char>(keys.firsts_[0]);
-  const auto b1 = static_cast<unsigned char>(keys.firsts_[1]);
-  const unsigned char* p = p_ + 1;
-  while (e_ - p >= 48) {
-    // Keys mostly lie a line apart: 32 bytes a step.
-    const uint32_t bits = startbits(p, b0, b1) | startbits(p + 16, b0, b1) << 16;
-    for (uint32_t m = bits; m != 0; m &= m - 1) {
-      const unsigned char* c = p + std::countr_zero(m);
-      if (c[-1] == cr) return handover(c);
-      if (!isblankbyte(c[-1])) continue;  // a control byte inside a word
-      const int k = keyat(keys, c);
-      if (k == -1) continue;
-      if (k == -2) return handover(c);
-      settled_ = c - 1;
-      p_ = c + keys.keys_[k].len;
-      return k;
-    }
-    p += 32;
-  }
-  return handover(p);
 }
 
 void doswriter::raw(const char* p, size_t n) {

@@ -1,6 +1,9 @@
 #include "logread.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -109,6 +112,35 @@ class countword {
   uint64_t v_ = 0;
 };
 
+// The value of a count of one to eight decimal digits read in place, the
+// same as countword gives; false for any other word. Eight bytes from the
+// word's start may be read. Little-endian only: elsewhere countword does it.
+bool shortcount(std::string_view w, int64_t& out) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    const size_t n = w.size();
+    if (n == 0 || n > 8) return false;
+    constexpr uint64_t zeros = 0x3030303030303030ull;  // "00000000"
+    uint64_t v;
+    std::memcpy(&v, w.data(), sizeof v);
+    // The digits to the top bytes, '0's in front of them: eight digits.
+    const unsigned shift = 8 * static_cast<unsigned>(8 - n);
+    v = v << shift | (zeros & ~(~uint64_t{0} << shift));
+    // Every byte 0x30-0x39: high nibble 3, and the low one takes 6 more.
+    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+    if ((v & high) != zeros || ((v + 0x0606060606060606ull) & high) != zeros) return false;
+    v -= zeros;
+    // Pairs, then fours, then all eight; the first byte is the highest digit.
+    v = v * 10 + (v >> 8);
+    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+        32;
+    out = static_cast<int64_t>(v);
+    return true;
+  }
+}
+
 // Entries read in place wait here, a few at a time, before they go into the
 // table: their look-ups then run back to back, and with many tags the cache
 // misses of the index overlap instead of each stalling the reading. The tags
@@ -118,24 +150,29 @@ class batch {
  public:
   explicit batch(echotags& table) : table_(table) {}
   void add(std::string_view tag, int64_t count, direction dir) {
-    items_[n_++] = {tag, count, dir};
-    if (n_ == items_.size()) flush();
+    // Each field in its own array: the compiler copies a whole item with
+    // wide moves that the processor cannot serve from the narrow stores
+    // just made, and every entry then waits for them.
+    tag_[n_] = tag.data();
+    len_[n_] = tag.size();
+    count_[n_] = count;
+    dir_[n_] = dir;
+    if (++n_ == size) flush();
   }
   void flush() {
     for (size_t i = 0; i < n_; ++i) {
-      table_.recordinplace(items_[i].tag, items_[i].count, items_[i].dir);
+      table_.recordinplace(std::string_view(tag_[i], len_[i]), count_[i], dir_[i]);
     }
     n_ = 0;
   }
 
  private:
-  struct item {
-    std::string_view tag;
-    int64_t count;
-    direction dir;
-  };
+  static constexpr size_t size = 16;
   echotags& table_;
-  std::array<item, 16> items_{};
+  const char* tag_[size] = {};
+  size_t len_[size] = {};
+  int64_t count_[size] = {};
+  direction dir_[size] = {};
   size_t n_ = 0;
 };
 
@@ -143,18 +180,20 @@ class batch {
 // up to the first one the block cannot tell about; the ordinary reads take
 // over from there.
 void tallyblock(dosreader& log, batch& out) {
-  blockscan scan(log);
+  blockscan scan(log, entrykeys);
   for (;;) {
-    const int key = scan.findword(entrykeys);
+    const int key = scan.findword();
     if (key < 0) return;
     std::string_view w[4];  // count, two words, tag
-    if (!scan.peek(w)) return;
-    countword count;
-    count.feed(w[0]);
-    if (count.ispacket()) {
+    if (!scan.peek(std::span(w))) return;
+    const direction dir = key == 0 ? direction::incoming : direction::outgoing;
+    if (int64_t n; shortcount(w[0], n)) {
+      out.add(w[3], n, dir);
+      scan.consume(w[3]);
+    } else if (countword count; count.feed(w[0]), count.ispacket()) {
       scan.consume(w[0]);
     } else {
-      out.add(w[3], count.value(), key == 0 ? direction::incoming : direction::outgoing);
+      out.add(w[3], count.value(), dir);
       scan.consume(w[3]);
     }
     scan.settle();

@@ -177,11 +177,11 @@ TEST(BlockScan, ClassifiersAgreeWithThePlainCode) {
     const unsigned char* p = buf + 1;
     const unsigned char f0 = bytes[rng() % 3], f1 = bytes[rng() % 3];
     ASSERT_EQ(dostextbits::portable::startbits(p, f0, f1), dostextbits::startbits(p, f0, f1));
-    uint64_t b1, c1, b2, c2;
-    dostextbits::portable::bytemasks(p, b1, c1);
-    dostextbits::bytemasks(p, b2, c2);
-    ASSERT_EQ(b1, b2);
-    ASSERT_EQ(c1, c2);
+    const dostextbits::chunk plain = dostextbits::portable::chunkmasks(p, f0, f1);
+    const dostextbits::chunk fast = dostextbits::chunkmasks(p, f0, f1);
+    ASSERT_EQ(plain.blank, fast.blank);
+    ASSERT_EQ(plain.cr, fast.cr);
+    ASSERT_EQ(plain.firsts, fast.firsts);
   }
 }
 
@@ -195,8 +195,8 @@ TEST(BlockScan, AtTheEndOfAFullBlockFindsNothing) {
   std::string w;
   ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
   {
-    blockscan scan(r);
-    EXPECT_EQ(-1, scan.findword(entrykeys));
+    blockscan scan(r, entrykeys);
+    EXPECT_EQ(-1, scan.findword());
   }
   EXPECT_EQ(0, r.findword(entrykeys));
   ASSERT_TRUE(r.word(w));
@@ -400,9 +400,9 @@ TEST(DosReader, AgreesWithAPlainModel) {
           const size_t take = 1 + rng() % look.size();
           modelreader settled = m;
           {
-            blockscan scan(r);
+            blockscan scan(r, entrykeys);
             for (;;) {
-              const int k = scan.findword(entrykeys);
+              const int k = scan.findword();
               if (k < 0) break;
               ASSERT_EQ(m.findword({"Tossed", "Scanned"}), k)
                   << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
