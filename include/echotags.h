@@ -4,6 +4,7 @@
 #ifndef ORVANTIS_ECHOTAGS_H_
 #define ORVANTIS_ECHOTAGS_H_
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -91,28 +92,24 @@ class echotags {
   static tagkey keyinplace(std::string_view tag) {
     const size_t n = tag.size();
     if (n > 16) return keyof(tag);
+    // No branch on the length, which changes from one entry to the next.
+    // own: the tag's own bytes of the first eight, in memory order (shifts
+    // of half the width each, so that eight bytes shift by no more than 32).
+    const unsigned half = 4 * static_cast<unsigned>(std::min<size_t>(n, 8));
+    const uint64_t own = std::endian::native == std::endian::little
+                             ? ~(~uint64_t{0} << half << half)
+                             : ~(~uint64_t{0} >> half >> half);
+    const uint64_t more = 0 - static_cast<uint64_t>(n > 8);  // all ones for 9-16 bytes
     tagkey k;
     k.len = n;
-    if (n == 0) {
-      k.a = k.b = 0;
-    } else if (n <= 8) {
-      // The tag's own bytes of the eight, in memory order.
-      const uint64_t own = std::endian::native == std::endian::little
-                               ? ~uint64_t{0} >> (64 - 8 * n)
-                               : ~uint64_t{0} << (64 - 8 * n);
-      k.a = load8(tag.data()) & own;
-      k.b = 0;
-    } else {
-      k.a = load8(tag.data());
-      k.b = load8(tag.data() + n - 8);
-    }
+    k.a = load8(tag.data()) & own;
+    k.b = load8(tag.data() + std::max<size_t>(n, 8) - 8) & more;
     k.hash = hashof(k.a, k.b, k.len);
     return k;
   }
   /// The index position holding `tag`, or the free one where it would go.
   size_t probe(std::string_view tag, const tagkey& k) const {
-    const size_t mask = index_.size() - 1;
-    for (size_t i = k.hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = k.hash & mask_;; i = (i + 1) & mask_) {
       const indexentry& e = index_[i];
       // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
       if (e.slot == 0 ||
@@ -135,6 +132,7 @@ class echotags {
   void grow();
 
   std::vector<indexentry> index_;  // size a power of two, at most half full
+  size_t mask_ = 0;                // index_.size() - 1
   std::vector<size_t> where_;      // slot -> its index position; slot 0 unused
 };
 

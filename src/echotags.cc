@@ -7,6 +7,7 @@ namespace orv {
 
 echotags::echotags() : tags(1), echogroup(1, 0), where_(1, 0) {
   index_.assign(64, indexentry{});
+  mask_ = index_.size() - 1;
 }
 
 echotags::tagkey echotags::keyof(std::string_view tag) {
@@ -44,6 +45,7 @@ void echotags::grow() {
     where_[e.slot] = j;
   }
   index_.swap(index);
+  mask_ = index_.size() - 1;
 }
 
 void echotags::insert(size_t i, const tagkey& k, std::string_view tag, int64_t count,
