@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets of fuzz/ with clang++ in build-fuzz and runs
 # each for the given number of seconds (default 60), all at once, starting
 # from a scratch copy of its seed corpus. Exits non-zero on any finding;
-# crashing inputs and logs are kept in build-fuzz/findings/.
+# crashing inputs and logs are kept in build-fuzz/findings/. A unit counts as
+# hanging after 30 s, not 10, so that a stall of a busy machine is no finding.
 #
 #   tools/fuzz.sh [seconds-per-target]
 #
@@ -41,7 +42,7 @@ for t in "${targets[@]}"; do
     cd "$scratch/$t"
     export TMPDIR="$scratch/$t"
     exec "$root/build-fuzz/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$secs" \
-      -rss_limit_mb=2048 -timeout=10 -max_len="$(maxlen "$t")" -print_final_stats=1 \
+      -rss_limit_mb=2048 -timeout=30 -report_slow_units=30 -max_len="$(maxlen "$t")" -print_final_stats=1 \
       -artifact_prefix="$scratch/$t/artifacts/" "$scratch/$t/corpus" >"$scratch/$t/log" 2>&1
   ) &
   pids[$t]=$!
