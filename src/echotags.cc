@@ -59,8 +59,9 @@ void echotags::insert(size_t i, const tagkey& k, std::string_view tag, int64_t c
   indexentry& e = index_[i];
   e = {k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size()), {0, 0}};
   e.status[static_cast<int>(dir)] = count;
-  // Keep the index at most half full so probes stay short.
-  if (numoftags() * 2 > index_.size()) grow();
+  // Keep the index at most a quarter full: probes mostly end at the first
+  // entry, and the branch that tells is then rarely guessed wrong.
+  if (numoftags() * 4 > index_.size()) grow();
 }
 
 }  // namespace orv
