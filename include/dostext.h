@@ -19,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,15 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// The block scan's reads run once for each entry of the log: they must be
+// inlined into the caller's loop, which the compiler's own weighing of a
+// large template does not always do.
+#if defined(__GNUC__)
+#define ORV_HOT_INLINE [[gnu::always_inline]] inline
+#else
+#define ORV_HOT_INLINE inline
 #endif
 
 namespace orv {
@@ -184,9 +194,9 @@ inline chunk chunkmasks(const unsigned char* p, unsigned char f0, unsigned char 
                                    _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
     const __m128i r = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D));
     const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
-    c.blank |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(b))} << (16 * i);
-    c.cr |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(r))} << (16 * i);
-    c.firsts |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(f))} << (16 * i);
+    c.blank |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(b))} << (16 * i);
+    c.cr |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(r))} << (16 * i);
+    c.firsts |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(f))} << (16 * i);
   }
   return c;
 }
@@ -312,7 +322,12 @@ class dosreader {
   bool nextreal();
 
   bytesource& src_;
-  std::unique_ptr<unsigned char[]> buf_;
+  // The block starts on a page: the kernel copies the file into it faster.
+  static constexpr std::align_val_t blockalign{4096};
+  struct blockdelete {
+    void operator()(unsigned char* p) const { ::operator delete[](p, blockalign); }
+  };
+  std::unique_ptr<unsigned char[], blockdelete> buf_;
   size_t cap_;
   const unsigned char* pos_ = nullptr;
   const unsigned char* end_ = nullptr;
@@ -451,7 +466,7 @@ inline bool blockscan::reach(const unsigned char* x) {
   return classify(x, isblankbyte(x[-1]), c0_) && loadsecond();
 }
 
-inline int blockscan::findword() {
+ORV_HOT_INLINE int blockscan::findword() {
   const unsigned char* from = p_ + 1;
   if (!reach(from)) return handover(from);
   // Candidates before `from` lie in words read already.
@@ -503,7 +518,7 @@ inline int blockscan::keyat(const keyset& keys, const unsigned char* c) {
 }
 
 template <size_t N>
-bool blockscan::peek(std::span<std::string_view, N> out) {
+ORV_HOT_INLINE bool blockscan::peek(std::span<std::string_view, N> out) {
   if (!reach(p_)) return stop();
   // The next 64 bytes as bit masks. p_ is on white space (bit 0): words
   // start where white space gives way and end where it comes back.

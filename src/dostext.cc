@@ -24,7 +24,9 @@ size_t memsource::read(unsigned char* buf, size_t n) {
 }
 
 dosreader::dosreader(bytesource& src, size_t block)
-    : src_(src), buf_(new unsigned char[block == 0 ? 1 : block]), cap_(block == 0 ? 1 : block) {
+    : src_(src),
+      buf_(static_cast<unsigned char*>(::operator new[](block == 0 ? 1 : block, blockalign))),
+      cap_(block == 0 ? 1 : block) {
   pos_ = end_ = buf_.get();
 }
 
