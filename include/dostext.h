@@ -189,9 +189,10 @@ inline chunk chunkmasks(const unsigned char* p, unsigned char f0, unsigned char 
   chunk c{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     const __m128i v = load16(p + 16 * i);
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(0x09));  // 0x09-0x0D to 0-4
+    // 0x09-0x0D become -128 to -124, the five smallest signed bytes.
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0x89)));
     const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)),
-                                   _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d));
+                                   _mm_cmplt_epi8(d, _mm_set1_epi8(-123)));
     const __m128i r = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D));
     const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
     c.blank |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(b))} << (16 * i);
