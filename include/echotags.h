@@ -14,6 +14,13 @@
 #include <string_view>
 #include <vector>
 
+// A hint to fetch memory ahead of its use, where the compiler has one.
+#if defined(__GNUC__)
+#define ORV_PREFETCH(p) __builtin_prefetch(p)
+#else
+#define ORV_PREFETCH(p) static_cast<void>(p)
+#endif
+
 namespace orv {
 
 /// Adds two counts modulo 2^64.
@@ -35,11 +42,47 @@ class echotags {
   void record(std::string_view tag, int64_t count, direction dir) {
     add(keyof(tag), tag, count, dir);
   }
-  /// record() for a tag that lies inside a larger buffer: the eight bytes
+  // A tag's look-up key: its length, and two words that hold a tag of up to
+  // 16 bytes whole (up to 8: its bytes, zero-padded, and 0; up to 16: its
+  // first and last eight bytes, overlapping), so that most look-ups settle
+  // in one entry of the index without touching tags.
+  struct tagkey {
+    uint64_t a;
+    uint64_t b;
+    uint64_t len;
+    uint64_t hash;
+  };
+  /// The key of a tag that lies inside a larger buffer: the eight bytes
   /// from its start may be read whatever its length, which saves a copy.
-  void recordinplace(std::string_view tag, int64_t count, direction dir) {
-    add(keyinplace(tag), tag, count, dir);
+  static tagkey keyinplace(std::string_view tag) {
+    const size_t n = tag.size();
+    if (n > 16) return keyof(tag);
+    // No branch on the length, which changes from one entry to the next.
+    // own: the tag's own bytes of the first eight, in memory order (shifts
+    // of half the width each, so that eight bytes shift by no more than 32).
+    const unsigned half = 4 * static_cast<unsigned>(std::min<size_t>(n, 8));
+    const uint64_t own = std::endian::native == std::endian::little
+                             ? ~(~uint64_t{0} << half << half)
+                             : ~(~uint64_t{0} >> half >> half);
+    const uint64_t more = 0 - static_cast<uint64_t>(n > 8);  // all ones for 9-16 bytes
+    tagkey k;
+    k.len = n;
+    k.a = load8(tag.data()) & own;
+    k.b = load8(tag.data() + std::max<size_t>(n, 8) - 8) & more;
+    k.hash = hashof(k.a, k.b, k.len);
+    return k;
   }
+  /// record() with the tag's key made ahead by keyinplace(); the tag's
+  /// bytes must still be there.
+  void record(std::string_view tag, const tagkey& k, int64_t count, direction dir) {
+    add(k, tag, count, dir);
+  }
+  /// Whether the index has outgrown the processor's nearer caches, so that
+  /// look-ups wait for memory unless they are fetched ahead (prefetch()).
+  bool indexislarge() const { return large_; }
+  /// Starts fetching the part of the index that recording key `k` looks
+  /// at, so that it is at hand when the record comes a little later.
+  void prefetch(const tagkey& k) const { ORV_PREFETCH(&index_[k.hash & mask_]); }
 
   /// The slot holding `tag`, or 0 when it is not in the table.
   size_t find(std::string_view tag) const;
@@ -59,16 +102,6 @@ class echotags {
   std::vector<unsigned char> echogroup;  // 0: no group
 
  private:
-  // A tag's look-up key: its length, and two words that hold a tag of up to
-  // 16 bytes whole (up to 8: its bytes, zero-padded, and 0; up to 16: its
-  // first and last eight bytes, overlapping), so that most look-ups settle
-  // in one entry of the index without touching tags.
-  struct tagkey {
-    uint64_t a;
-    uint64_t b;
-    uint64_t len;
-    uint64_t hash;
-  };
   // The counts live in the index entry too, so that recording an entry
   // touches one place in memory, however many tags there are.
   struct indexentry {
@@ -89,24 +122,6 @@ class echotags {
     return h ^ (h >> 31);
   }
   static tagkey keyof(std::string_view tag);
-  static tagkey keyinplace(std::string_view tag) {
-    const size_t n = tag.size();
-    if (n > 16) return keyof(tag);
-    // No branch on the length, which changes from one entry to the next.
-    // own: the tag's own bytes of the first eight, in memory order (shifts
-    // of half the width each, so that eight bytes shift by no more than 32).
-    const unsigned half = 4 * static_cast<unsigned>(std::min<size_t>(n, 8));
-    const uint64_t own = std::endian::native == std::endian::little
-                             ? ~(~uint64_t{0} << half << half)
-                             : ~(~uint64_t{0} >> half >> half);
-    const uint64_t more = 0 - static_cast<uint64_t>(n > 8);  // all ones for 9-16 bytes
-    tagkey k;
-    k.len = n;
-    k.a = load8(tag.data()) & own;
-    k.b = load8(tag.data() + std::max<size_t>(n, 8) - 8) & more;
-    k.hash = hashof(k.a, k.b, k.len);
-    return k;
-  }
   /// The index position holding `tag`, or the free one where it would go.
   size_t probe(std::string_view tag, const tagkey& k) const {
     for (size_t i = k.hash & mask_;; i = (i + 1) & mask_) {
@@ -133,6 +148,7 @@ class echotags {
 
   std::vector<indexentry> index_;  // size a power of two, at most a quarter full
   size_t mask_ = 0;                // index_.size() - 1
+  bool large_ = false;             // the index takes more than a megabyte
   std::vector<size_t> where_;      // slot -> its index position; slot 0 unused
 };
 

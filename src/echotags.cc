@@ -46,6 +46,7 @@ void echotags::grow() {
   }
   index_.swap(index);
   mask_ = index_.size() - 1;
+  large_ = index_.size() * sizeof(indexentry) > (size_t{1} << 20);
 }
 
 void echotags::insert(size_t i, const tagkey& k, std::string_view tag, int64_t count,

@@ -142,10 +142,11 @@ bool shortcount(std::string_view w, int64_t& out) {
 }
 
 // Entries read in place wait here, a few at a time, before they go into the
-// table: their look-ups then run back to back, and with many tags the cache
-// misses of the index overlap instead of each stalling the reading. The tags
-// point into the reader's block, so the batch is flushed before it reads on;
-// eight bytes from each tag's start lie in the block (blockscan::peek).
+// table: the index entry each needs is fetched as it comes, so that with many
+// tags the cache misses overlap with the reading and with each other instead
+// of each stalling it. The tags point into the reader's block, so the batch
+// is flushed before it reads on; eight bytes from each tag's start lie in the
+// block (blockscan::peek).
 class batch {
  public:
   explicit batch(echotags& table) : table_(table) {}
@@ -157,11 +158,29 @@ class batch {
     len_[n_] = tag.size();
     count_[n_] = count;
     dir_[n_] = dir;
+    // Only a large index is worth fetching ahead; a small one is at hand,
+    // and its keys are made when recording. Nothing is recorded between two
+    // flushes, so the index stays as large as it was for the whole batch.
+    if (table_.indexislarge()) {
+      const echotags::tagkey k = echotags::keyinplace(tag);
+      table_.prefetch(k);
+      a_[n_] = k.a;
+      b_[n_] = k.b;
+      hash_[n_] = k.hash;
+    }
     if (++n_ == size) flush();
   }
   void flush() {
-    for (size_t i = 0; i < n_; ++i) {
-      table_.recordinplace(std::string_view(tag_[i], len_[i]), count_[i], dir_[i]);
+    if (table_.indexislarge()) {
+      for (size_t i = 0; i < n_; ++i) {
+        const echotags::tagkey k{a_[i], b_[i], len_[i], hash_[i]};
+        table_.record(std::string_view(tag_[i], len_[i]), k, count_[i], dir_[i]);
+      }
+    } else {
+      for (size_t i = 0; i < n_; ++i) {
+        const std::string_view tag(tag_[i], len_[i]);
+        table_.record(tag, echotags::keyinplace(tag), count_[i], dir_[i]);
+      }
     }
     n_ = 0;
   }
@@ -173,6 +192,9 @@ class batch {
   size_t len_[size] = {};
   int64_t count_[size] = {};
   direction dir_[size] = {};
+  uint64_t a_[size] = {};  // the keys, made ahead for a large index
+  uint64_t b_[size] = {};
+  uint64_t hash_[size] = {};
   size_t n_ = 0;
 };
 

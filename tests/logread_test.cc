@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -122,6 +128,42 @@ TEST(Tally, Entries) {
 TEST(Tally, TagWithNulByteIsKeptWhole) {
   std::string log = std::string(kopen) + "Tossed 1 a b T\xC4G"s + '\0' + "X\n";
   EXPECT_EQ("T\xC4G"s + '\0' + "X 1/0=1;", tallyof(log));
+}
+
+// Enough tags for the index to outgrow the caches midway, so that the
+// entries read in place are recorded both ways: their slots and counts are
+// those of a plain tally of the same entries.
+TEST(Tally, ManyTagsKeepFirstMetOrderAndCounts) {
+  std::mt19937 rng(11);
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  for (int i = 0; i < 30000; ++i) {
+    // Lengths 1 to 24, so short, two-word and long keys all occur.
+    std::string n = "T" + std::to_string(i);
+    n.resize(1 + rng() % 24, 'x');
+    if (seen.insert(n).second) names.push_back(n);
+  }
+  std::string log(kopen);
+  std::vector<std::string> order;
+  std::map<std::string, std::array<int64_t, 2>> counts;
+  for (int e = 0; e < 200000; ++e) {
+    // New tags keep coming for a while, among repeats of those met.
+    const size_t met = std::min(names.size(), static_cast<size_t>(e) / 4 + 1);
+    const std::string& tag = names[rng() % met];
+    const int dir = static_cast<int>(rng() % 2);
+    const int64_t n = rng() % 1000;
+    log += "  14-Jan 00:00:00  "s + (dir == 0 ? "Tossed " : "Scanned ") + std::to_string(n) +
+           " messages to " + tag + "\r\n";
+    if (counts.find(tag) == counts.end()) order.push_back(tag);
+    counts[tag][dir] += n;
+  }
+  std::string expect;
+  for (const std::string& tag : order) {
+    const auto& c = counts[tag];
+    expect += tag + " " + std::to_string(c[0]) + "/" + std::to_string(c[1]) + "=" +
+              std::to_string(c[0] + c[1]) + ";";
+  }
+  EXPECT_EQ(expect, tallyof(log));
 }
 
 }  // namespace
