@@ -146,7 +146,7 @@ class echotags {
   void insert(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir);
   void grow();
 
-  std::vector<indexentry> index_;  // size a power of two, at most a quarter full
+  std::vector<indexentry> index_;  // size a power of two, a quarter or half full
   size_t mask_ = 0;                // index_.size() - 1
   bool large_ = false;             // the index takes more than a megabyte
   std::vector<size_t> where_;      // slot -> its index position; slot 0 unused

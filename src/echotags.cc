@@ -60,9 +60,11 @@ void echotags::insert(size_t i, const tagkey& k, std::string_view tag, int64_t c
   indexentry& e = index_[i];
   e = {k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size()), {0, 0}};
   e.status[static_cast<int>(dir)] = count;
-  // Keep the index at most a quarter full: probes mostly end at the first
-  // entry, and the branch that tells is then rarely guessed wrong.
-  if (numoftags() * 4 > index_.size()) grow();
+  // Keep a small index at most a quarter full: probes mostly end at the
+  // first entry, and the branch that tells is then rarely guessed wrong. A
+  // large one waits for memory anyway and may be half full: it then takes
+  // fewer cache lines and pages.
+  if (numoftags() * (large_ ? 2 : 4) > index_.size()) grow();
 }
 
 }  // namespace orv
