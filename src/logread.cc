@@ -120,6 +120,20 @@ bool shortcount(std::string_view w, int64_t& out) {
     return false;
   } else {
     const size_t n = w.size();
+    if (n - 1 < 4) {
+      // Most counts have a few digits: four bytes at a time will do.
+      constexpr uint32_t zeros = 0x30303030u;  // "0000"
+      constexpr uint32_t high = 0xF0F0F0F0u;
+      uint32_t v;
+      std::memcpy(&v, w.data(), sizeof v);
+      const unsigned shift = 8 * static_cast<unsigned>(4 - n);
+      v = v << shift | (zeros & ~(~uint32_t{0} << shift));
+      if ((v & high) != zeros || ((v + 0x06060606u) & high) != zeros) return false;
+      v -= zeros;
+      v = v * 10 + (v >> 8);
+      out = static_cast<int64_t>((v & 0xFF) * 100 + (v >> 16 & 0xFF));
+      return true;
+    }
     if (n == 0 || n > 8) return false;
     constexpr uint64_t zeros = 0x3030303030303030ull;  // "00000000"
     uint64_t v;

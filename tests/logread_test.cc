@@ -110,7 +110,7 @@ TEST(Tally, Entries) {
       {"Tossed\n5\r\na\nb\n\nX", "X 5/0=5;"},
       // The count: leading digits after an optional sign, else 0.
       {"Tossed many a b X\nTossed 7x a b X\nTossed +2 a b X\nTossed -3 a b X\n", "X 6/0=6;"},
-      {"Tossed 40000 a b BIG\n", "BIG 40000/0=40000;"},
+      {"Tossed 40000 a b BIG\nTossed 1234 a b BIG\nTossed 007 a b BIG\n", "BIG 41241/0=41241;"},
       {"Tossed 18446744073709551615 a b W\n", "W -1/0=-1;"},
       {"Tossed 1 a b FIDO\nScanned 2 a b fido\nTossed 3 a b FIDO\n", "FIDO 4/0=4;fido 0/2=2;"},
       // An entry cut short by the end of the log is dropped.
