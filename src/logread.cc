@@ -112,6 +112,27 @@ class countword {
   uint64_t v_ = 0;
 };
 
+// The decimal digits p[0, n), 1 <= n <= sizeof(U), as a word of type U with
+// '0's in front to fill it, less '0' from each byte and each pair of digits
+// then folded into its first byte; false when one of them is no digit.
+// sizeof(U) bytes from p are read. Little-endian: the first byte is the
+// highest digit.
+template <class U>
+bool digitpairs(const char* p, size_t n, U& v) {
+  constexpr auto zeros = static_cast<U>(0x3030303030303030ull);  // "00000000"
+  constexpr auto high = static_cast<U>(0xF0F0F0F0F0F0F0F0ull);
+  std::memcpy(&v, p, sizeof v);
+  const unsigned shift = 8 * static_cast<unsigned>(sizeof(U) - n);
+  v = static_cast<U>(v << shift | (zeros & ~(~U{0} << shift)));
+  // Every byte 0x30-0x39: high nibble 3, and the low one takes 6 more.
+  if ((v & high) != zeros || ((v + static_cast<U>(0x0606060606060606ull)) & high) != zeros) {
+    return false;
+  }
+  v = static_cast<U>(v - zeros);
+  v = static_cast<U>(v * 10 + (v >> 8));
+  return true;
+}
+
 // The value of a count of one to eight decimal digits read in place, the
 // same as countword gives; false for any other word. Eight bytes from the
 // word's start may be read. Little-endian only: elsewhere countword does it.
@@ -120,33 +141,16 @@ bool shortcount(std::string_view w, int64_t& out) {
     return false;
   } else {
     const size_t n = w.size();
-    if (n - 1 < 4) {
-      // Most counts have a few digits: four bytes at a time will do.
-      constexpr uint32_t zeros = 0x30303030u;  // "0000"
-      constexpr uint32_t high = 0xF0F0F0F0u;
+    if (n - 1 < 4) {  // most counts: four bytes will do
       uint32_t v;
-      std::memcpy(&v, w.data(), sizeof v);
-      const unsigned shift = 8 * static_cast<unsigned>(4 - n);
-      v = v << shift | (zeros & ~(~uint32_t{0} << shift));
-      if ((v & high) != zeros || ((v + 0x06060606u) & high) != zeros) return false;
-      v -= zeros;
-      v = v * 10 + (v >> 8);
+      if (!digitpairs(w.data(), n, v)) return false;
       out = static_cast<int64_t>((v & 0xFF) * 100 + (v >> 16 & 0xFF));
       return true;
     }
-    if (n == 0 || n > 8) return false;
-    constexpr uint64_t zeros = 0x3030303030303030ull;  // "00000000"
+    if (n - 1 >= 8) return false;
     uint64_t v;
-    std::memcpy(&v, w.data(), sizeof v);
-    // The digits to the top bytes, '0's in front of them: eight digits.
-    const unsigned shift = 8 * static_cast<unsigned>(8 - n);
-    v = v << shift | (zeros & ~(~uint64_t{0} << shift));
-    // Every byte 0x30-0x39: high nibble 3, and the low one takes 6 more.
-    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
-    if ((v & high) != zeros || ((v + 0x0606060606060606ull) & high) != zeros) return false;
-    v -= zeros;
-    // Pairs, then fours, then all eight; the first byte is the highest digit.
-    v = v * 10 + (v >> 8);
+    if (!digitpairs(w.data(), n, v)) return false;
+    // Pairs to fours to all eight.
     v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
          ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
         32;
@@ -185,16 +189,12 @@ class batch {
     if (++n_ == size) flush();
   }
   void flush() {
-    if (table_.indexislarge()) {
-      for (size_t i = 0; i < n_; ++i) {
-        const echotags::tagkey k{a_[i], b_[i], len_[i], hash_[i]};
-        table_.record(std::string_view(tag_[i], len_[i]), k, count_[i], dir_[i]);
-      }
-    } else {
-      for (size_t i = 0; i < n_; ++i) {
-        const std::string_view tag(tag_[i], len_[i]);
-        table_.record(tag, echotags::keyinplace(tag), count_[i], dir_[i]);
-      }
+    const bool keyed = table_.indexislarge();  // as it was when they came
+    for (size_t i = 0; i < n_; ++i) {
+      const std::string_view tag(tag_[i], len_[i]);
+      const echotags::tagkey k =
+          keyed ? echotags::tagkey{a_[i], b_[i], len_[i], hash_[i]} : echotags::keyinplace(tag);
+      table_.record(tag, k, count_[i], dir_[i]);
     }
     n_ = 0;
   }
