@@ -10,7 +10,7 @@
 #
 # Usage: bench/run.sh [size]    size of the logs of (a) to (c): bytes, or with
 #                               k, M or G (powers of 1000); default 1G
-# Environment: BENCH_RUNS   runs of each timing, the best one counts (default 3)
+# Environment: BENCH_RUNS   runs of each timing, the best one counts (default 5)
 #              BENCH_DIR    scratch directory (default a new one under $TMPDIR or /tmp)
 #              BENCH_KEEP=1 keeps the scratch directory
 # Exit status: 0 when everything ran and the reports were right, whether the
@@ -21,7 +21,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build-bench
 size_arg=${1:-1G}
-runs=${BENCH_RUNS:-3}
+runs=${BENCH_RUNS:-5}
 tags_small=400
 tags_large=100000
 areas_large=100000
@@ -122,43 +122,60 @@ clock() {
   fi
 }
 
-# measure DIR COMMAND...: runs COMMAND in DIR $runs times; sets best_us (the
-# fastest run) and rss_kb (the largest peak resident set, empty without
-# /usr/bin/time). Ends the benchmark when a run fails.
-measure() {
-  local dir=$1 i t0 t1 us rss status
+# runonce DIR COMMAND...: runs COMMAND in DIR once; sets run_us to its time
+# and run_rss to its peak resident set in KB (empty without /usr/bin/time).
+# Ends the benchmark when the run fails.
+runonce() {
+  local dir=$1 t0 t1 status=0
   shift
-  best_us=
-  rss_kb=
   pushd "$dir" >/dev/null
+  if [ -n "$timebin" ]; then
+    clock
+    t0=$now_us
+    "$timebin" -v -o "$scratch/time.txt" "$@" >"$scratch/stdout.txt" 2>"$scratch/stderr.txt" ||
+      status=$?
+    clock
+    t1=$now_us
+  else
+    clock
+    t0=$now_us
+    "$@" >"$scratch/stdout.txt" 2>"$scratch/stderr.txt" || status=$?
+    clock
+    t1=$now_us
+  fi
+  popd >/dev/null
+  if [ "$status" -ne 0 ]; then
+    cat "$scratch/stdout.txt" "$scratch/stderr.txt" >&2
+    die "'$*' failed in $dir with exit status $status"
+  fi
+  run_us=$((10#$t1 - 10#$t0))
+  run_rss=
+  if [ -n "$timebin" ]; then
+    run_rss=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$scratch/time.txt")
+  fi
+}
+
+# measure DIR [wc]: times the program on DIR's log $runs times, and with
+# "wc" LC_ALL=C wc -w as often, each wc run just before a run of the
+# program, so that both see the machine in the same state. Sets orv_best and
+# wc_best (the fastest runs, in microseconds) and rss_kb (the largest peak
+# resident set of the program). The program runs last, for check_reports.
+measure() {
+  local dir=$1 with_wc=${2:-} i
+  orv_best=
+  wc_best=
+  rss_kb=
   for ((i = 0; i < runs; i++)); do
-    status=0
-    if [ -n "$timebin" ]; then
-      clock
-      t0=$now_us
-      "$timebin" -v -o "$scratch/time.txt" "$@" >"$scratch/stdout.txt" 2>"$scratch/stderr.txt" ||
-        status=$?
-      clock
-      t1=$now_us
-    else
-      clock
-      t0=$now_us
-      "$@" >"$scratch/stdout.txt" 2>"$scratch/stderr.txt" || status=$?
-      clock
-      t1=$now_us
+    if [ -n "$with_wc" ]; then
+      runonce "$dir" wc -w EZYMAIL.LOG
+      if [ -z "$wc_best" ] || [ "$run_us" -lt "$wc_best" ]; then wc_best=$run_us; fi
     fi
-    if [ "$status" -ne 0 ]; then
-      cat "$scratch/stdout.txt" "$scratch/stderr.txt" >&2
-      die "'$*' failed in $dir with exit status $status"
-    fi
-    us=$((10#$t1 - 10#$t0))
-    if [ -z "$best_us" ] || [ "$us" -lt "$best_us" ]; then best_us=$us; fi
-    if [ -n "$timebin" ]; then
-      rss=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$scratch/time.txt")
-      if [ -n "$rss" ] && { [ -z "$rss_kb" ] || [ "$rss" -gt "$rss_kb" ]; }; then rss_kb=$rss; fi
+    runonce "$dir" "$orvantis" EZYMAIL.LOG
+    if [ -z "$orv_best" ] || [ "$run_us" -lt "$orv_best" ]; then orv_best=$run_us; fi
+    if [ -n "$run_rss" ] && { [ -z "$rss_kb" ] || [ "$run_rss" -gt "$rss_kb" ]; }; then
+      rss_kb=$run_rss
     fi
   done
-  popd >/dev/null
 }
 
 # check_reports BOARD EXPECT: compares the reports in BOARD with what the
@@ -237,13 +254,13 @@ run_case() {
   bytes=$(wc -c <"$dir/board/EZYMAIL.LOG")
   cat "$dir/board/EZYMAIL.LOG" "$dir/board/MESSAGES.EZY" "$dir/board/ORVANTIS.CFG" >/dev/null
   if [ -n "$with_wc" ]; then
-    echo "($name) timing LC_ALL=C wc -w ..."
-    measure "$dir/board" wc -w EZYMAIL.LOG
-    wc_us[$name]=$best_us
+    echo "($name) timing orvantis and LC_ALL=C wc -w, by turns ..."
+  else
+    echo "($name) timing orvantis ..."
   fi
-  echo "($name) timing orvantis ..."
-  measure "$dir/board" "$orvantis" EZYMAIL.LOG
-  orv_us[$name]=$best_us
+  measure "$dir/board" "$with_wc"
+  if [ -n "$with_wc" ]; then wc_us[$name]=$wc_best; fi
+  orv_us[$name]=$orv_best
   rss[$name]=$rss_kb
   logsize[$name]=$bytes
   label[$name]=$text
@@ -270,7 +287,7 @@ cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null |
 rev=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
 echo
 echo "ORVANTIS benchmark, revision $rev, $(date '+%Y-%m-%d %H:%M')"
-echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') CPUs; logs in the page cache; best of $runs runs"
+echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') CPUs; logs in the page cache; best of $runs runs, wc -w and orvantis by turns"
 echo
 printf '%-48s %11s %8s %10s %12s %10s\n' "case" "log" "orvantis" "orv GB/s" "wc -w" "wc/orv"
 for name in a b c d0 d1; do
