@@ -159,63 +159,70 @@ bool shortcount(std::string_view w, int64_t& out) {
   }
 }
 
-// Entries read in place wait here, a few at a time, before they go into the
-// table: the index entry each needs is fetched as it comes, so that with many
-// tags the cache misses overlap with the reading and with each other instead
-// of each stalling it. The tags point into the reader's block, so the batch
-// is flushed before it reads on; eight bytes from each tag's start lie in the
+// Entries read in place wait here for the 16 that come after them before
+// they go into the table, first in, first out: with many tags, the index
+// entry each needs is fetched as it comes and is at hand when its turn
+// comes, so that the cache misses overlap with the reading instead of each
+// stalling it. The tags point into the reader's block, so the queue is
+// flushed before it reads on; eight bytes from each tag's start lie in the
 // block (blockscan::peek).
-class batch {
+class pendingentries {
  public:
-  explicit batch(echotags& table) : table_(table) {}
+  explicit pendingentries(echotags& table) : table_(table) {}
   void add(std::string_view tag, int64_t count, direction dir) {
+    if (n_ == size) recordfirst();
+    const size_t i = (first_ + n_++) % size;
     // Each field in its own array: the compiler copies a whole item with
     // wide moves that the processor cannot serve from the narrow stores
     // just made, and every entry then waits for them.
-    tag_[n_] = tag.data();
-    len_[n_] = tag.size();
-    count_[n_] = count;
-    dir_[n_] = dir;
+    tag_[i] = tag.data();
+    len_[i] = tag.size();
+    count_[i] = count;
+    dir_[i] = dir;
     // Only a large index is worth fetching ahead; a small one is at hand,
-    // and its keys are made when recording. Nothing is recorded between two
-    // flushes, so the index stays as large as it was for the whole batch.
-    if (table_.indexislarge()) {
+    // and the key is made when recording.
+    keyed_[i] = table_.indexislarge();
+    if (keyed_[i]) {
       const echotags::tagkey k = echotags::keyinplace(tag);
       table_.prefetch(k);
-      a_[n_] = k.a;
-      b_[n_] = k.b;
-      hash_[n_] = k.hash;
+      a_[i] = k.a;
+      b_[i] = k.b;
+      hash_[i] = k.hash;
     }
-    if (++n_ == size) flush();
   }
   void flush() {
-    const bool keyed = table_.indexislarge();  // as it was when they came
-    for (size_t i = 0; i < n_; ++i) {
-      const std::string_view tag(tag_[i], len_[i]);
-      const echotags::tagkey k =
-          keyed ? echotags::tagkey{a_[i], b_[i], len_[i], hash_[i]} : echotags::keyinplace(tag);
-      table_.record(tag, k, count_[i], dir_[i]);
-    }
-    n_ = 0;
+    while (n_ != 0) recordfirst();
   }
 
  private:
   static constexpr size_t size = 16;
+  void recordfirst() {
+    const size_t i = first_;
+    const std::string_view tag(tag_[i], len_[i]);
+    const echotags::tagkey k =
+        keyed_[i] ? echotags::tagkey{a_[i], b_[i], len_[i], hash_[i]} : echotags::keyinplace(tag);
+    table_.record(tag, k, count_[i], dir_[i]);
+    first_ = (first_ + 1) % size;
+    --n_;
+  }
+
   echotags& table_;
   const char* tag_[size] = {};
   size_t len_[size] = {};
   int64_t count_[size] = {};
   direction dir_[size] = {};
-  uint64_t a_[size] = {};  // the keys, made ahead for a large index
+  bool keyed_[size] = {};  // the key is made ahead, for a large index
+  uint64_t a_[size] = {};
   uint64_t b_[size] = {};
   uint64_t hash_[size] = {};
+  size_t first_ = 0;  // the oldest entry
   size_t n_ = 0;
 };
 
 // Tallies, in place, the entries that lie wholly inside the reader's block,
 // up to the first one the block cannot tell about; the ordinary reads take
 // over from there.
-void tallyblock(dosreader& log, batch& out) {
+void tallyblock(dosreader& log, pendingentries& out) {
   blockscan scan(log, entrykeys);
   for (;;) {
     const int key = scan.findword();
@@ -237,7 +244,7 @@ void tallyblock(dosreader& log, batch& out) {
 }
 
 void tally(dosreader& log, echotags& table) {
-  batch pending(table);
+  pendingentries pending(table);
   std::string tag;
   while (!log.metend()) {
     tallyblock(log, pending);
