@@ -380,9 +380,9 @@ class blockscan {
   /// Looks at the next out.size() words without reading them; false when
   /// the block cannot tell where one of them begins or ends, and then every
   /// later read fails, so that the reader goes on from the settled point,
-  /// before the key findword() gave. The words are
-  /// views into the block, valid until the reader reads on, and the eight
-  /// bytes from each word's start lie in the block, however short the word.
+  /// before the key findword() gave. The words are views into the block,
+  /// valid until the reader reads on, and the eight bytes from each word's
+  /// start lie in the block, however short the word.
   template <size_t N>
   bool peek(std::span<std::string_view, N> out);
   /// Reads on to the end of `w`, one of the words peek() gave.
