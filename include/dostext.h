@@ -251,6 +251,11 @@ class keyset {
  private:
   friend class dosreader;
   friend class blockscan;
+  /// The key spelled at c, a word start whose byte is a key's first byte,
+  /// with 17 bytes behind it in the block: its index, -1 for none, -2 when
+  /// a CR among the letters or right behind them leaves it open.
+  int spelledat(const unsigned char* c) const;
+
   struct key {
     uint64_t word[2];  // the key's bytes, zero-padded, as load8() reads them
     uint64_t mask[2];  // 0xFF under each byte of the key
@@ -266,6 +271,31 @@ class keyset {
   // A single key of one byte repeated: searched by skipping, see findword().
   bool run_ = false;
 };
+
+inline int keyset::spelledat(const unsigned char* c) const {
+  using dostextbits::firstflag;
+  using dostextbits::load8;
+  const uint64_t w0 = load8(c);
+  const uint64_t w1 = load8(c + 8);
+  for (size_t i = 0; i < n_; ++i) {
+    const key& k = keys_[i];
+    if (k.first != c[0]) continue;
+    // m: the first byte that differs from the key, or the one behind it.
+    const uint64_t d0 = (w0 ^ k.word[0]) & k.mask[0];
+    const uint64_t d1 = (w1 ^ k.word[1]) & k.mask[1];
+    size_t m = k.len;
+    if (d0 != 0) {
+      m = firstflag(d0);
+    } else if (d1 != 0) {
+      m = 8 + firstflag(d1);
+    }
+    // The bytes before m are the key's, none of them a CR; a CR at m may
+    // be dropped to spell the key or end it, so the block cannot tell.
+    if (c[m] == 0x0D) return -2;
+    if (m == k.len && isblankbyte(c[m])) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 /// Reads DOS text from a byte source in large blocks. Memory stays at one
 /// block plus what the caller asks to keep, whatever the file's size.
@@ -395,13 +425,9 @@ class blockscan {
 
  private:
   // Room a classified chunk needs behind its start: its 64 bytes, and the
-  // 17 bytes keyat() reads from a word that starts in it.
+  // 17 bytes keyset::spelledat() reads from a word that starts in it.
   static constexpr ptrdiff_t room = 64 + 17;
 
-  /// The key spelled at c, a word start with 17 bytes behind it in the
-  /// block: its index, -1 for none, -2 when a CR among the letters or right
-  /// behind them leaves it open.
-  static int keyat(const keyset& keys, const unsigned char* c);
   /// Settles on the last white space before c that is no CR, where no key
   /// starts between the settled point and c; -1.
   int handover(const unsigned char* c);
@@ -483,7 +509,7 @@ ORV_HOT_INLINE int blockscan::findword() {
     bits &= bits - 1;
     // A CR before the word may join it to the one before.
     if (c[-1] == 0x0D) return handover(c);
-    const int k = keyat(keys_, c);
+    const int k = keys_.spelledat(c);
     if (k == -1) continue;
     if (k == -2) return handover(c);
     c0_.starts = bits;
@@ -491,31 +517,6 @@ ORV_HOT_INLINE int blockscan::findword() {
     p_ = c + keys_.keys_[k].len;
     return k;
   }
-}
-
-inline int blockscan::keyat(const keyset& keys, const unsigned char* c) {
-  using dostextbits::firstflag;
-  using dostextbits::load8;
-  const uint64_t w0 = load8(c);
-  const uint64_t w1 = load8(c + 8);
-  for (size_t i = 0; i < keys.n_; ++i) {
-    const keyset::key& k = keys.keys_[i];
-    if (k.first != c[0]) continue;
-    // m: the first byte that differs from the key, or the one behind it.
-    const uint64_t d0 = (w0 ^ k.word[0]) & k.mask[0];
-    const uint64_t d1 = (w1 ^ k.word[1]) & k.mask[1];
-    size_t m = k.len;
-    if (d0 != 0) {
-      m = firstflag(d0);
-    } else if (d1 != 0) {
-      m = 8 + firstflag(d1);
-    }
-    // The bytes before m are the key's, none of them a CR; a CR at m may
-    // be dropped to spell the key or end it, so the block cannot tell.
-    if (c[m] == 0x0D) return -2;
-    if (m == k.len && isblankbyte(c[m])) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 template <size_t N>

@@ -234,23 +234,14 @@ int dosreader::findword(const keyset& keys) {
     }
     return metend_ ? -2 : -1;
   };
-  // The key spelled at c, which has 16 bytes behind it in the block: its
-  // index and pos_ behind it; -1 for none; `unsure` when a CR right behind
-  // the letters or among them leaves it to the ordinary read.
+  // The key spelled at c, a word start with 17 bytes behind it in the
+  // block: its index, with pos_ moved behind it; -1 for none; `unsure` when
+  // a CR leaves it to the ordinary read.
   constexpr int unsure = -2;
   auto inplace = [&](const unsigned char* c) {
-    const uint64_t w0 = load8(c);
-    const uint64_t w1 = load8(c + 8);
-    for (size_t i = 0; i < keys.n_; ++i) {
-      const keyset::key& k = keys.keys_[i];
-      if ((w0 & k.mask[0]) != k.word[0] || (w1 & k.mask[1]) != k.word[1]) continue;
-      if (c[k.len] == cr) return unsure;
-      if (isblankbyte(c[k.len])) {
-        pos_ = c + k.len;
-        return static_cast<int>(i);
-      }
-    }
-    return std::memchr(c, cr, keys.longest_) != nullptr ? unsure : -1;
+    const int k = keys.spelledat(c);
+    if (k >= 0) pos_ = c + keys.keys_[k].len;
+    return k;
   };
   while (pos_ != end_ && *pos_ == cr) ++pos_;  // dropped: mostly a line end's CR
   if (pos_ == end_ || !isblankbyte(*pos_)) {
