@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Builds the program and runs every test twice: in a plain release build and
-# in a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds the program with its tests, fuzz replays, benchmark tools and demo
+# generator, and runs every test twice: in a plain release build and in a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer. On a Debian
+# machine, run as root, it first installs what the tests need and is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/needs.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+needs cmake g++ make libgtest-dev faketime
+
+all=(-DORVANTIS_TESTS=ON -DORVANTIS_FUZZ=ON -DORVANTIS_DEMO=ON)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DORVANTIS_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_SANITIZE=ON -DORVANTIS_BENCH=OFF
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_SANITIZE=ON "${all[@]}" \
+  -DORVANTIS_BENCH=OFF
 cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san -j "$jobs" --output-on-failure

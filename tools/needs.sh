@@ -1,0 +1,32 @@
+# Sourced by the scripts of tools/: makes sure Debian packages are there.
+#
+#   needs PACKAGE...
+#
+# installs the missing ones when run as root where apt-get is (apt-get update
+# first), and otherwise stops the script with one line naming them. Without
+# dpkg, packages that bring a command are looked for by that command; the
+# others are left to the build to find.
+needs() {
+  local missing=() pkg cmd
+  for pkg in "$@"; do
+    if command -v dpkg >/dev/null 2>&1; then
+      dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+    else
+      case "$pkg" in
+        g++) cmd=c++ ;;
+        cmake | make | faketime | clang | wine64) cmd=$pkg ;;
+        *) cmd= ;;
+      esac
+      [ -z "$cmd" ] || command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg")
+    fi
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y --no-install-recommends "${missing[@]}"
+  else
+    echo "$(basename "$0"): missing ${missing[*]}: install them, or run this as root on Debian" >&2
+    exit 1
+  fi
+}
