@@ -1,6 +1,8 @@
 #include "orvantis.h"
 
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "echotags.h"
 #include "logread.h"
@@ -16,12 +18,88 @@
 #ifndef ORVANTIS_BOARD
 #define ORVANTIS_BOARD "Ezycom BBS"
 #endif
+#ifndef ORVANTIS_VERSION
+#define ORVANTIS_VERSION "1.1"
+#endif
 
 namespace orv {
 
 namespace {
 
 constexpr size_t systnamemax = 29;
+
+constexpr const char* helptext =
+    "Usage: orvantis logfile\n"
+    "\n"
+    "Writes the week's echomail statistics of an Ezycom BBS. Run it in the\n"
+    "board's directory: it reads the Ezymail log named on the command line,\n"
+    "ORVANTIS.CFG (one network a line: its echo-area group letter, then its\n"
+    "name) and MESSAGES.EZY, and writes one report a network, <letter>ECHO.TXT,\n"
+    "in the current directory. Today and the six days before it are counted.\n"
+    "\n"
+    "Setting:\n"
+    "  ORVANTIS_BOARD  the board's name in the reports, at most 29 bytes\n"
+    "                  (built-in: " ORVANTIS_BOARD
+    ")\n"
+    "\n"
+    "Exit status: 0 done; 1 wrong command line; 2 a file could not be opened,\n"
+    "read or written, ORVANTIS.CFG is malformed, or memory ran out.\n"
+    "\n"
+    "  -h, --help   show this help\n"
+    "  --version    show the version\n"
+    "\n"
+    "A log named like an option is given with its directory: orvantis ./--help\n"
+    "The manual: man orvantis\n";
+
+constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
+                                    " - Ezycom Echomail Statistic Generator\n"
+                                    "Board name: " ORVANTIS_BOARD
+                                    "\n"
+                                    "Telephone: " ORVANTIS_PHONE "\n";
+
+// The text of --help or --version, or null for any other command line.
+const char* infotext(const std::vector<std::string>& args) {
+  if (args.size() != 1) return nullptr;
+  if (args[0] == "--help" || args[0] == "-h") return helptext;
+  if (args[0] == "--version") return versiontext;
+  return nullptr;
+}
+
+// Whether `s` is well-formed UTF-8: no stray continuation byte, no
+// truncated, overlong or surrogate sequence, nothing above U+10FFFF.
+bool isutf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (s.size() - i < len) return false;
+    for (size_t k = 1; k < len; ++k) {
+      auto b = static_cast<unsigned char>(s[i + k]);
+      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
+    }
+    i += len;
+  }
+  return true;
+}
 
 // Phases 6 to 12; each failure comes back as its text and status.
 outcome runphases(const runcontext& ctx) {
@@ -54,11 +132,25 @@ outcome runphases(const runcontext& ctx) {
 
 std::string boardname(const char* board) {
   if (board == nullptr || *board == '\0') return ORVANTIS_BOARD;
-  return std::string(board).substr(0, systnamemax);
+  std::string_view name(board);
+  if (name.size() <= systnamemax) return std::string(name);
+  size_t cut = systnamemax;
+  // A UTF-8 name is cut before the character that does not fit whole; names
+  // in a DOS code page are cut at the byte.
+  if (isutf8(name)) {
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  }
+  return std::string(name.substr(0, cut));
 }
 
 int run(const runcontext& ctx) {
   doswriter& con = *ctx.console;
+  // --help and --version touch neither the screen nor any file.
+  if (const char* text = infotext(ctx.args)) {
+    con.put(text);
+    con.flush();
+    return exitok;
+  }
   ctx.clearscreen();
   con.put("\nORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic Generator\n\n");
   int status = exitok;

@@ -536,14 +536,15 @@ const hostilecase kcases[] = {
        board(kxlog, "W " + name + "\r\n", arearec("X", 'W'));
        return expect(0, kdone, {{"WECHO.TXT", report(name, {{"X", 3, 4}})}});
      }},
-    // The log name is only a name: no options, no "-" for standard input,
-    // and one too long for the system is a log that cannot be opened.
+    // The log name is only a name: no options but --help, -h and
+    // --version, no "-" for standard input, and one too long for the
+    // system is a log that cannot be opened.
     {"LogNamedLikeAnOption",
      [] {
        xboard();
-       return expect(2, logerror("--help"), {});
+       return expect(2, logerror("--verbose"), {});
      },
-     {"--help"}},
+     {"--verbose"}},
     {"LogNamedDash",
      [] {
        xboard();

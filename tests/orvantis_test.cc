@@ -118,7 +118,97 @@ TEST(Run, BoardName) {
   EXPECT_EQ(ORVANTIS_BOARD, boardname(nullptr));
   EXPECT_EQ(ORVANTIS_BOARD, boardname(""));
   EXPECT_EQ("Mine", boardname("Mine"));
-  EXPECT_EQ(std::string(29, 'b'), boardname(std::string(40, 'b').c_str()));
+  const std::string a28(28, 'a');
+  const std::string a27(27, 'a');
+  struct {
+    std::string name;
+    std::string want;
+  } cases[] = {
+      {std::string(40, 'b'), std::string(29, 'b')},
+      {std::string(29, 'b'), std::string(29, 'b')},
+      // A UTF-8 character across byte 29 is left out whole.
+      {a28 + "\xC3\xA9x", a28},               // 2 bytes at 28-29
+      {a27 + "\xE2\x82\xAC", a27},            // 3 bytes at 27-29
+      {a28 + "\xF0\x9F\x93\xA7", a28},        // 4 bytes at 28-31
+      {a27 + "\xC3\xA9x", a27 + "\xC3\xA9"},  // ends on the character
+      {"Caf\xC3\xA9 " + a27, "Caf\xC3\xA9 " + std::string(23, 'a')},
+      // CP437 (not UTF-8: 0x82 is e acute there) is cut at the byte.
+      {a28 + "\x82\x82x", a28 + "\x82"},
+      {"\x82" + a27 + "\xC3\xA9", "\x82" + a27 + "\xC3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::visible(c.want), test::visible(boardname(c.name.c_str())))
+        << test::visible(c.name);
+  }
+}
+
+// --help, -h and --version answer on standard output with status 0, and
+// touch neither the screen nor any file; anything else is a log name.
+TEST(Run, HelpAndVersion) {
+  test::scopeddir dir;
+  putfile("ORVANTIS.CFG", "W Worldnet\n");
+  putfile("MESSAGES.EZY", test::arearec("X", 'W'));
+  auto before = test::snapshot();
+  struct {
+    std::string arg;
+    std::string starts;
+  } cases[] = {
+      {"--help", "Usage: orvantis logfile\r\n"},
+      {"-h", "Usage: orvantis logfile\r\n"},
+      {"--version", "ORVANTIS 1.1 - Ezycom Echomail Statistic Generator\r\n"},
+  };
+  for (const auto& c : cases) {
+    test::runresult r = test::runbinary({c.arg});
+    EXPECT_EQ(0, r.status) << c.arg;
+    EXPECT_EQ(0u, r.out.find(c.starts)) << showcrlf(r.out);
+    EXPECT_EQ(std::string::npos, r.out.find('\x1b')) << c.arg;
+
+    bool cleared = false;
+    std::string out;
+    doswriter con(&out);
+    runcontext ctx;
+    ctx.args = {c.arg};
+    ctx.console = &con;
+    ctx.clearscreen = [&] { cleared = true; };
+    EXPECT_EQ(0, run(ctx));
+    EXPECT_FALSE(cleared) << c.arg;
+    EXPECT_EQ(r.out, out);
+  }
+  test::runresult v = test::runbinary({"--version"});
+  EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_BOARD "\r\n"));
+  EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_PHONE "\r\n"));
+  test::runresult h = test::runbinary({"--help"});
+  for (const char* part : {"ORVANTIS.CFG", "MESSAGES.EZY", "ECHO.TXT", "ORVANTIS_BOARD",
+                           "Exit status", "man orvantis"}) {
+    EXPECT_NE(std::string::npos, h.out.find(part)) << part;
+  }
+  EXPECT_EQ(before, test::snapshot()) << "no file touched";
+
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } others[] = {
+      {{"./--help"}, 2, kbanner + "Error opening ./--help ! Orvantis Aborted!\r\n\r\n"},
+      {{"--Help"}, 2, kbanner + "Error opening --Help ! Orvantis Aborted!\r\n\r\n"},
+      {{"--help", "LOG"}, 1, kbanner + kusage},
+  };
+  for (const auto& c : others) {
+    test::runresult r = test::runbinary(c.args);
+    EXPECT_EQ(c.status, r.status) << c.args[0];
+    EXPECT_EQ(showcrlf(c.out), showcrlf(r.out));
+  }
+  EXPECT_EQ(before, test::snapshot()) << "no file touched";
+}
+
+// The installed man page carries this build's settings.
+TEST(Run, ManPageNamesTheBuildSettings) {
+  std::string page = test::getfile(ORVANTIS_MANPAGE);
+  std::string phone = ORVANTIS_PHONE;
+  std::string troff;
+  for (char c : phone) troff += c == '-' ? std::string("\\-") : std::string(1, c);
+  EXPECT_NE(std::string::npos, page.find("Call Quillhouse on " + troff + " for")) << troff;
+  EXPECT_EQ(std::string::npos, page.find('@')) << "every setting filled in";
 }
 
 }  // namespace
