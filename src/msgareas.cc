@@ -37,7 +37,7 @@ void assigngroupsfrom(bytesource& src, echotags& table) {
 }
 
 outcome assigngroups(echotags& table) {
-  std::FILE* f = openread(messagesfile);
+  std::FILE* f = openfixed(messagesfile);
   if (f == nullptr) {
     return failure{"Error opening MESSAGES.EZY! Ensure it is in the current directory!\n"};
   }

@@ -27,7 +27,7 @@ size_t firstbadentry(const netlist& nets) {
 }
 
 outcome readnetlist(netlist& out) {
-  std::FILE* f = openread(netlistfile);
+  std::FILE* f = openfixed(netlistfile);
   if (f == nullptr) return failure{"Error opening ORVANTIS.CFG! Read the Documentation!\n"};
   netlist nets;
   {
