@@ -66,7 +66,7 @@ namespace {
 
 template <class R>
 std::string makearearec(std::string_view tag, char group, int arealength, std::string_view stale) {
-  R r;
+  R r{};
   // Filler in every unused field, bytes of texts behind their lengths included.
   R::eachfield(r, [](auto& field, size_t, size_t) {
     if constexpr (requires { field.fill(0); }) {
