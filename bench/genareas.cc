@@ -2,8 +2,10 @@
 //
 // MESSAGES.EZY holds one echo area for each of the tags 0 to N - 1 of the
 // tag set genlog draws from, in a shuffled order, each with its network's
-// group letter; local areas without a tag may come first. ORVANTIS.CFG lists
-// every network of the tag set, one "letter name" line each, CR LF.
+// group letter; local areas without a tag may come first. Its records are
+// Ezycom 1.02's 177-byte ones, or with --records 272 those of Ezycom 1.10 and
+// later, and then a CONFIG.EZY of version 2.00 goes beside it. ORVANTIS.CFG
+// lists every network of the tag set, one "letter name" line each, CR LF.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,18 +14,19 @@
 #include <string_view>
 #include <vector>
 
+#include "ezy/config.h"
 #include "ezy/messages.h"
 #include "tagset.h"
 
 namespace {
 
-namespace f = orv::ezy::messagefield;
-constexpr size_t kreclen = orv::ezy::messagerecordsize;
+namespace ezy = orv::ezy;
 
 struct options {
   uint64_t areas = 400;
   uint64_t local = 0;
   uint64_t seed = 1;
+  uint64_t records = ezy::messagerecordsize;
   std::string dir;
 };
 
@@ -33,7 +36,9 @@ void usage(std::FILE* to) {
       "Writes DIR/MESSAGES.EZY and DIR/ORVANTIS.CFG.\n"
       "  --areas N   echo areas, one for each of the first N tags genlog uses, default 400\n"
       "  --local N   local areas without an echo tag, written first, default 0\n"
-      "  --seed N    order of the areas, default 1\n",
+      "  --seed N    order of the areas, default 1\n"
+      "  --records N 177 (Ezycom 1.02, the default) or 272 (Ezycom 1.10 and later:\n"
+      "              also writes DIR/CONFIG.EZY)\n",
       to);
 }
 
@@ -57,6 +62,8 @@ options parseargs(int argc, char** argv) {
       count(o.local);
     } else if (a == "--seed") {
       count(o.seed);
+    } else if (a == "--records") {
+      count(o.records);
     } else if (a == "-h" || a == "--help") {
       usage(stdout);
       std::exit(0);
@@ -74,39 +81,33 @@ options parseargs(int argc, char** argv) {
     std::exit(1);
   }
   if (o.areas > 100'000'000 || o.local > 1'000'000) die("too many areas");
+  if (o.records != ezy::messagerecordsize && o.records != ezy::messagerecordsize110) {
+    die("--records takes 177 or 272");
+  }
   return o;
 }
 
-// A length byte, then up to `width` - 1 characters, the rest zero.
-void putpascal(unsigned char* rec, size_t at, size_t width, std::string_view s) {
-  size_t n = std::min(s.size(), width - 1);
-  rec[at] = static_cast<unsigned char>(n);
-  std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), rec + at + 1);
-}
-
-void put16(unsigned char* rec, size_t at, unsigned v) {
-  rec[at] = static_cast<unsigned char>(v & 0xFF);
-  rec[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
-// An area with ordinary settings; `tag` empty for a local area.
+// An area with ordinary settings; `tag` empty for a local area. R is the
+// record type of the layout.
+template <class R>
 void fillrecord(unsigned char* rec, std::string_view name, std::string_view tag, char group) {
-  static_assert(f::name == f::namelength + 1 && f::areatag == f::arealength + 1);
-  putpascal(rec, f::namelength, f::name_w + 1, name);
-  putpascal(rec, f::arealength, f::areatag_w + 1, tag);
-  putpascal(rec, f::qwkname, f::qwkname_w, tag.empty() ? name : tag);
-  rec[f::typ] = tag.empty() ? 0 : 1;
-  rec[f::dayskill] = 60;
-  rec[f::recvkill] = 14;
-  put16(rec, f::countkill, 500);
-  put16(rec, f::readsecurity, 10);
-  put16(rec, f::writesecurity, 20);
-  put16(rec, f::sysopsecurity, 250);
-  putpascal(rec, f::originline, f::originline_w, "Tarnwick Hollow BBS, open all night");
-  rec[f::originaddress] = 1;
-  put16(rec, f::seenby, 1);
-  rec[f::areagroup] = static_cast<unsigned char>(group);
-  rec[f::messgroup] = 1;
+  R r{};
+  ezy::settext(r.namelength, r.name, name);
+  ezy::settext(r.arealength, r.areatag, tag);
+  ezy::setpascal(r.qwkname, tag.empty() ? name : tag);
+  r.typ = tag.empty() ? 0 : 1;
+  r.dayskill = 60;
+  r.recvkill = 14;
+  r.countkill = 500;
+  r.readsecurity = 10;
+  r.writesecurity = 20;
+  r.sysopsecurity = 250;
+  ezy::setpascal(r.originline, "Tarnwick Hollow BBS, open all night");
+  r.originaddress = 1;
+  r.seenby = 1;
+  r.areagroup = static_cast<unsigned char>(group);
+  r.messgroup = 1;
+  ezy::encoderecord(r, rec);
 }
 
 // "Fidonet Sysop", "Fidonet Sysop 2": the area's display name for tag n.
@@ -115,7 +116,8 @@ std::string areaname(size_t n) {
   name += ' ';
   std::string_view topic = bench::topicof(n);
   name += topic[0];
-  for (char c : topic.substr(1)) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : topic.substr(1))
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   size_t series = n / (bench::numnetworks * bench::numtopics);
   if (series != 0) {
     name += ' ';
@@ -140,21 +142,31 @@ int main(int argc, char** argv) {
 
   constexpr std::string_view localnames[] = {"Local Sysop Chat", "General Discussion",
                                              "Private Mail", "New Users", "Board News"};
-  std::vector<unsigned char> areas((o.local + o.areas) * kreclen, 0);
+  const size_t reclen = o.records;
+  auto fill = o.records == ezy::messagerecordsize110 ? fillrecord<ezy::MESSAGERECORD110>
+                                                     : fillrecord<ezy::MESSAGERECORD>;
+  std::vector<unsigned char> areas((o.local + o.areas) * reclen, 0);
   unsigned char* rec = areas.data();
-  for (uint64_t i = 0; i < o.local; ++i, rec += kreclen) {
+  for (uint64_t i = 0; i < o.local; ++i, rec += reclen) {
     std::string name(localnames[i % std::size(localnames)]);
     if (i >= std::size(localnames)) {
       name += ' ';
       name += std::to_string(i / std::size(localnames) + 1);
     }
-    fillrecord(rec, name, "", 0);
+    fill(rec, name, "", 0);
   }
   for (uint32_t n : bench::shuffled(o.areas, o.seed * 131 + 3)) {
-    fillrecord(rec, areaname(n), bench::tagname(n), bench::networkof(n).group);
-    rec += kreclen;
+    fill(rec, areaname(n), bench::tagname(n), bench::networkof(n).group);
+    rec += reclen;
   }
   writefile(o.dir + "/MESSAGES.EZY", areas.data(), areas.size());
+  if (o.records == ezy::messagerecordsize110) {
+    // The start of CONFIG.EZY is all the program reads of it: the version.
+    std::string config(ezy::configversionsize, '\0');
+    config[ezy::configfield::versionlength] = 4;
+    config.replace(ezy::configfield::version, 4, "2.00");
+    writefile(o.dir + "/CONFIG.EZY", config.data(), config.size());
+  }
 
   std::string cfg;
   for (const bench::network& net : bench::networks) {

@@ -69,46 +69,28 @@ bool readareas(const std::string& path, std::vector<area>& out) {
   return true;
 }
 
-// Little-endian fields and length-prefixed texts of a record.
-void put16(std::string& r, size_t at, uint16_t v) {
-  r[at] = static_cast<char>(v & 0xFF);
-  r[at + 1] = static_cast<char>(v >> 8);
-}
-
-void put32(std::string& r, size_t at, uint32_t v) {
-  for (size_t i = 0; i < 4; ++i) r[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// A text of up to `width` bytes at `at`, its length in the byte at `lenat`.
-void puttext(std::string& r, size_t lenat, size_t at, size_t width, const std::string& s) {
-  std::string t = s.substr(0, width);
-  r[lenat] = static_cast<char>(t.size());
-  r.replace(at, t.size(), t);
-}
-
+// The area's record, written by the record encoder.
 std::string arearecord(const area& a) {
-  std::string r(orv::ezy::messagerecordsize, '\0');
-  puttext(r, field::namelength, field::name, field::name_w, a.name);
-  puttext(r, field::arealength, field::areatag, field::areatag_w, a.tag);
+  orv::ezy::MESSAGERECORD r{};
+  orv::ezy::settext(r.namelength, r.name, a.name);
+  orv::ezy::settext(r.arealength, r.areatag, a.tag);
   // QWK names and origin lines are stored as a length byte and the text.
-  puttext(r, field::qwkname, field::qwkname + 1, field::qwkname_w - 1, a.tag);
-  r[field::typ] = 1;
-  r[field::dayskill] = 60;
-  r[field::recvkill] = 14;
-  put16(r, field::countkill, 500);
-  put16(r, field::kilobytekill, 1024);
-  put16(r, field::readsecurity, 10);
-  put32(r, field::readflags, 0);
-  put16(r, field::writesecurity, 20);
-  put32(r, field::writeflags, 0);
-  put16(r, field::sysopsecurity, 100);
-  put32(r, field::sysopflags, 0);
-  puttext(r, field::originline, field::originline + 1, field::originline_w - 1,
-          "Quillhouse Demo BBS - +1-555-0100");
-  r[field::originaddress] = 1;
-  r[field::areagroup] = a.group;
-  r[field::messgroup] = 1;
-  return r;
+  orv::ezy::setpascal(r.qwkname, a.tag);
+  r.typ = 1;
+  r.dayskill = 60;
+  r.recvkill = 14;
+  r.countkill = 500;
+  r.kilobytekill = 1024;
+  r.readsecurity = 10;
+  r.writesecurity = 20;
+  r.sysopsecurity = 100;
+  orv::ezy::setpascal(r.originline, "Quillhouse Demo BBS - +1-555-0100");
+  r.originaddress = 1;
+  r.areagroup = static_cast<uint8_t>(a.group);
+  r.messgroup = 1;
+  std::string bytes(orv::ezy::messagerecordsize, '\0');
+  orv::ezy::encoderecord(r, reinterpret_cast<unsigned char*>(bytes.data()));
+  return bytes;
 }
 
 constexpr std::array<const char*, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

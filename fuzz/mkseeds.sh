@@ -13,17 +13,18 @@ byte() { printf "\\$(printf '%03o' "$1")"; }
 # zeros N: N zero bytes.
 zeros() { head -c "$1" /dev/zero; }
 
-# arearec TAG GROUP [AREALENGTH]: one 177-byte MESSAGES.EZY record: name
-# "Area TAG", the tag (cut to 30 bytes) in areatag, GROUP at offset 158.
-arearec() {
-  local tag=$1 group=$2 len=${3:-${#1}}
-  local name="Area ${tag:0:25}" t=${tag:0:30}
-  byte "${#name}"; printf '%s' "$name"; zeros $((30 - ${#name}))
-  byte "$len"; printf '%s' "$t"; zeros $((30 - ${#t}))
-  zeros 96
-  printf '%s' "$group"
-  zeros 18
-}
+# Area records are written by arearec (fuzz/arearec.cc), which uses the
+# program's own record encoder; it is built here into a scratch directory.
+tool=$(mktemp -d "${TMPDIR:-/tmp}/mkseeds.XXXXXX")
+trap 'rm -rf "$tool"' EXIT
+"${CXX:-c++}" -std=c++20 -O1 -I../include arearec.cc -o "$tool/arearec"
+
+# arearec TAG GROUP [AREALENGTH]: one 177-byte MESSAGES.EZY record of Ezycom
+# 1.02: name "Area TAG", the tag (cut to 30 bytes) in areatag, GROUP at
+# offset 158. arearec110: the same as a 272-byte record of Ezycom 1.10 and
+# later, the tag cut to 75 bytes, GROUP at offset 218.
+arearec() { "$tool/arearec" 177 "$@"; }
+arearec110() { "$tool/arearec" 272 "$@"; }
 
 # today DAY MONTH YEAR: the three date bytes of the logread and run inputs.
 today() { byte $(($1 - 1)); byte $(($2 - 1)); byte $(($3 - 1980)); }
@@ -82,23 +83,33 @@ ops() { byte $#; for op in "$@"; do byte "$op"; done; }
 { byte 7; byte 2; printf 'WWorldnet\r\nF\r\n\r\nFidonet'; } > corpus/netlist/nospace
 { byte 1; byte 1; printf 'w worldnet\x1aQ never read\n'; } > corpus/netlist/ctrlz
 
-# --- msgareas: chunk byte, tag count, length byte and bytes of each tag,
-# then the records.
+# --- msgareas: chunk byte, length byte and bytes of the start of
+# CONFIG.EZY, tag count, length byte and bytes of each tag, then the records.
+config() { byte ${#1}; printf '%s' "$1"; }
 tags() { byte $#; for t in "$@"; do byte $((${#t} - 1)); printf '%s' "$t"; done; }
-{ byte 255; tags FIDO.SYSOP WN.CHAT
+{ byte 255; config ''; tags FIDO.SYSOP WN.CHAT
   arearec FIDO.SYSOP W; arearec OTHER F; arearec WN.CHAT W; arearec FIDO.SYSOP F
 } > corpus/msgareas/groups
 long=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
-{ byte 40; tags "${long:0:30}" "${long:0:32}" SHORT
+{ byte 40; config "$(byte 4)1.02"; tags "${long:0:30}" "${long:0:32}" SHORT
   arearec "$long" Z 36; arearec SHORT S 3; arearec SHORTER T 5; arearec X Q
   head -c 100 < <(arearec SHORT R)
 } > corpus/msgareas/longtags
-{ byte 0; tags A
+{ byte 0; config "$(byte 200)1.10xxxx"; tags A
   arearec A B; arearec A C; arearec A D
 } > corpus/msgareas/stopearly
-{ byte 88; tags; arearec NONE N; } > corpus/msgareas/notags
+{ byte 88; config "$(byte 3)1.1"; tags; arearec NONE N; } > corpus/msgareas/notags
+long75=$long$long${long:0:3}
+{ byte 255; config "$(byte 6)1.48g0"; tags "${long75}" "${long75}X" "${long:0:31}" NET
+  arearec110 "${long75}X" W; arearec110 "${long:0:31}" F; arearec110 NET Q 3
+  arearec110 NETMAIL M 3; head -c 271 < <(arearec110 "${long75}" R)
+} > corpus/msgareas/tags110
+{ byte 7; config "$(byte 4)2.00"; tags FIDO WN.CHAT
+  arearec110 WN.CHAT W; arearec FIDO F; arearec110 FIDO G
+} > corpus/msgareas/mixed110
 
-# --- run: today, then log, ORVANTIS.CFG and MESSAGES.EZY parted by "====" lines.
+# --- run: today, then log, ORVANTIS.CFG, MESSAGES.EZY and CONFIG.EZY parted
+# by "====" lines.
 sep() { printf '\n====\n'; }
 { today 18 1 1993
   printf -- '---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 msgs from WN.CHAT\n' | dos
@@ -115,3 +126,15 @@ sep() { printf '\n====\n'; }
   sep; printf 'W Worldnet\n' | dos
 } > corpus/run/nomessages
 { today 1 1 2000; printf -- '---------- 1 Jan 2000\n' | dos; } > corpus/run/logonly
+{ today 2 3 2024
+  printf -- '---------- 29 Feb 2024\nTossed 7 msgs to %s\nScanned 2 msgs from WN.CHAT\n' "$long" | dos
+  sep; printf 'W Worldnet\nF Fidonet\n' | dos
+  sep; arearec110 "$long" F; arearec110 WN.CHAT W
+  sep; byte 4; printf '2.00'; zeros 4
+} > corpus/run/ezy200
+{ today 2 3 2024
+  printf -- '---------- 29 Feb 2024\nTossed 7 msgs to WN.CHAT\n' | dos
+  sep; printf 'W Worldnet\n' | dos
+  sep; arearec WN.CHAT W
+  sep; byte 4; printf '1.02'
+} > corpus/run/ezy102

@@ -1,11 +1,16 @@
-// The message area reader over arbitrary record bytes.
+// The message area reader over arbitrary record bytes, in both layouts, and
+// the layout choice over arbitrary CONFIG.EZY bytes.
 //
-// Input: one byte for the source's chunk size, one for the number of tags
-// (0-8), each tag as a length byte (1-32) and its bytes, then the
-// MESSAGES.EZY bytes. The groups given must be those of a plain reading of
-// the records: 177 bytes each, the tag the first min(arealength, 30) bytes
-// from offset 32, the group at offset 158, a short last record ignored, and
-// no record read after numoftags + 1 matches.
+// Input: one byte for the source's chunk size; a length byte (0-15) and that
+// many bytes of the start of CONFIG.EZY; one byte for the number of tags
+// (0-8), each tag as a length byte (1-80) and its bytes; then the
+// MESSAGES.EZY bytes. The layout chosen must be the one the version text
+// tells, and in each layout the groups given must be those of a plain
+// reading of the records: 177 bytes each, the tag the first
+// min(arealength, 30) bytes from offset 32 and the group at offset 158, or
+// 272 bytes each, the tag the first min(arealength, 75) bytes from offset 32
+// and the group at offset 218; a short last record ignored, and no record
+// read after numoftags + 1 matches.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -19,15 +24,36 @@ namespace {
 
 using namespace orv;
 
-std::vector<unsigned char> expectedgroups(const echotags& t, std::string_view recs) {
+struct shape {
+  ezy::arealayout layout;
+  size_t size, width, groupat;
+};
+constexpr shape shapes[] = {{ezy::arealayout::ezy102, 177, 30, 158},
+                            {ezy::arealayout::ezy110, 272, 75, 218}};
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+ezy::arealayout expectedlayout(std::string_view head) {
+  if (head.empty()) return ezy::arealayout::ezy102;
+  size_t n = static_cast<unsigned char>(head[0]);
+  if (n > 8) n = 8;
+  if (n > head.size() - 1) n = head.size() - 1;
+  std::string_view v = head.substr(1, n);
+  bool is110 = v.size() >= 4 && digit(v[0]) && v[1] == '.' && digit(v[2]) && digit(v[3]) &&
+               (v[0] > '1' || (v[0] == '1' && v[2] >= '1'));
+  return is110 ? ezy::arealayout::ezy110 : ezy::arealayout::ezy102;
+}
+
+std::vector<unsigned char> expectedgroups(const echotags& t, std::string_view recs,
+                                          const shape& s) {
   std::vector<unsigned char> groups(t.numoftags() + 1, 0);
   size_t matches = 0;
-  for (size_t at = 0; at + 177 <= recs.size(); at += 177) {
+  for (size_t at = 0; at + s.size <= recs.size(); at += s.size) {
     size_t len = static_cast<unsigned char>(recs[at + 31]);
-    std::string_view tag = recs.substr(at + 32, len < 30 ? len : 30);
+    std::string_view tag = recs.substr(at + 32, len < s.width ? len : s.width);
     for (size_t x = 1; x <= t.numoftags(); ++x) {
       if (t.tags[x] != tag) continue;
-      groups[x] = static_cast<unsigned char>(recs[at + 158]);
+      groups[x] = static_cast<unsigned char>(recs[at + s.groupat]);
       ++matches;
       break;
     }
@@ -36,12 +62,12 @@ std::vector<unsigned char> expectedgroups(const echotags& t, std::string_view re
   return groups;
 }
 
-void checkgroups(const echotags& t, std::string_view recs, size_t chunk) {
+void checkgroups(const echotags& t, std::string_view recs, size_t chunk, const shape& s) {
   echotags table = t;
   memsource src(recs, chunk);
-  assigngroupsfrom(src, table);
+  assigngroupsfrom(src, table, s.layout);
   FUZZCHECK(fuzz::samecounts(table, t));
-  FUZZCHECK(table.echogroup == expectedgroups(t, recs));
+  FUZZCHECK(table.echogroup == expectedgroups(t, recs, s));
 }
 
 }  // namespace
@@ -51,13 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::cursor in(input.bytes());
   uint8_t c = in.byte();
   size_t chunk = c == 255 ? SIZE_MAX : 1 + 2 * size_t{c};
+  std::string_view config = in.take(in.byte() % 16);
+  FUZZCHECK(layoutfromconfig(config) == expectedlayout(config));
   echotags table;
   for (unsigned n = in.byte() % 9; n > 0; --n) {
-    std::string_view tag = in.take(1 + in.byte() % 32);
+    std::string_view tag = in.take(1 + in.byte() % 80);
     table.record(tag, 1, direction::incoming);
   }
   std::string_view recs = in.rest();
-  checkgroups(table, recs, chunk);
-  checkgroups(table, recs, SIZE_MAX);
+  for (const shape& s : shapes) {
+    checkgroups(table, recs, chunk, s);
+    checkgroups(table, recs, SIZE_MAX, s);
+  }
   return 0;
 }

@@ -1,8 +1,8 @@
 // A whole run in-process, in a board directory of its own.
 //
 // Input: three bytes for today (day 1-31, month 1-12, year 1980-2235), then
-// the log, ORVANTIS.CFG and MESSAGES.EZY, the three parted by a line
-// "====". Missing parts are missing files. Each run must end with status 0,
+// the log, ORVANTIS.CFG, MESSAGES.EZY and CONFIG.EZY, the four parted by a
+// line "====". Missing parts are missing files. Each run must end with status 0,
 // 1 or 2, leave the input files as they were and create nothing but
 // reports, which are removed before the next input.
 #include <fcntl.h>
@@ -32,6 +32,8 @@ constexpr std::string_view marker = "\n====\n";
 constexpr const char* logname = "LOG";
 constexpr const char* cfgname = "ORVANTIS.CFG";
 constexpr const char* msgname = "MESSAGES.EZY";
+constexpr const char* ezycfgname = "CONFIG.EZY";
+constexpr size_t numparts = 4;
 
 // The board directory, made on first use and removed when the process ends.
 class boarddir {
@@ -100,9 +102,9 @@ struct part {
   bool present = false;
 };
 
-// Parts `r` at the first two markers; the last part takes all the rest.
-std::array<part, 3> split(std::string_view r) {
-  std::array<part, 3> parts;
+// Parts `r` at the first three markers; the last part takes all the rest.
+std::array<part, numparts> split(std::string_view r) {
+  std::array<part, numparts> parts;
   for (size_t i = 0; i < parts.size(); ++i) {
     parts[i].present = true;
     size_t at = i + 1 == parts.size() ? std::string_view::npos : r.find(marker);
@@ -123,12 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
   const date today = in.today();
-  const std::array<part, 3> parts = split(in.rest());
-  const char* names[3] = {logname, cfgname, msgname};
+  const std::array<part, numparts> parts = split(in.rest());
+  const char* names[numparts] = {logname, cfgname, msgname, ezycfgname};
 
   inside here(board.path());
   for (const auto& e : entries()) fs::remove_all(e.path());
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < numparts; ++i) {
     if (parts[i].present) putfile(names[i], parts[i].bytes);
   }
 
@@ -151,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : entries()) {
     std::string name = e.path().filename().string();
     int which = -1;
-    for (int i = 0; i < 3; ++i) {
-      if (parts[i].present && name == names[i]) which = i;
+    for (size_t i = 0; i < numparts; ++i) {
+      if (parts[i].present && name == names[i]) which = static_cast<int>(i);
     }
     FUZZCHECK(e.is_regular_file() && !e.is_symlink());
     if (which >= 0) {

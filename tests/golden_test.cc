@@ -4,9 +4,11 @@
 //   case.txt         the run: "today D-M-YYYY", "args A B ...", any number of
 //                    "env NAME=value" and "mkdir NAME" lines; '#' comments
 //   areas.txt        the areas of MESSAGES.EZY, one a line: echo tag and group
-//                    letter; without it the board has no MESSAGES.EZY
+//                    letter; without it the board has no MESSAGES.EZY. They
+//                    are Ezycom 1.02's 177-byte records, or Ezycom 1.10's
+//                    272-byte ones when a line "records 272" comes first
 //   anything else    copied into the board directory as it is (EZYMAIL.LOG,
-//                    ORVANTIS.CFG, an old report ...)
+//                    ORVANTIS.CFG, CONFIG.EZY, an old report ...)
 //   expected/        console.txt (standard output, byte for byte), status.txt
 //                    (the exit status), and every report file the run writes
 //
@@ -75,17 +77,25 @@ goldenrun readcase(const fs::path& file) {
 // MESSAGES.EZY from the readable area list.
 std::string messagesfrom(const fs::path& file) {
   std::string ezy;
+  ezy::arealayout layout = ezy::arealayout::ezy102;
+  bool first = true;
   std::istringstream in(test::getfile(file.string()));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
+    if (first && line == "records 272") {
+      layout = ezy::arealayout::ezy110;
+      first = false;
+      continue;
+    }
+    first = false;
     std::istringstream fields(line);
     std::string tag, group;
     if (!(fields >> tag >> group) || group.size() != 1) {
       ADD_FAILURE() << file << ": bad area line " << line;
       continue;
     }
-    ezy += test::arearec(tag, group[0]);
+    ezy += test::arearec(layout, tag, group[0]);
   }
   return ezy;
 }
@@ -172,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(casenames()), testname
 
 TEST(GoldenCases, AreAllThere) {
   std::vector<std::string> names = casenames();
-  for (const char* name : {"worked-example", "empty-network", "name-lengths", "long-tag",
-                           "no-networks", "duplicate-letters", "missing-messages", "missing-config",
-                           "bad-config", "other-group", "report-is-directory"}) {
+  for (const char* name :
+       {"worked-example", "empty-network", "name-lengths", "long-tag", "no-networks",
+        "duplicate-letters", "missing-messages", "missing-config", "bad-config", "other-group",
+        "report-is-directory", "ezycom-2.00", "ezycom-1.02"}) {
     EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
   }
 }

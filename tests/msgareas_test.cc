@@ -11,16 +11,24 @@
 namespace orv {
 namespace {
 
+using ezy::arealayout;
 using test::arearec;
+constexpr arealayout v102 = arealayout::ezy102, v110 = arealayout::ezy110;
 
-// Groups of `tags` (in slot order) after reading `file`: "TAG=g," with '-'
-// for no group.
+// A 272-byte record of Ezycom 1.10 and later.
+std::string rec110(std::string_view tag, char group, int arealength = -1,
+                   std::string_view stale = "") {
+  return arearec(v110, tag, group, arealength, stale);
+}
+
+// Groups of `tags` (in slot order) after reading `file` in `layout`:
+// "TAG=g," with '-' for no group.
 std::string groupsof(const std::vector<std::string>& tags, const std::string& file,
-                     size_t chunk = SIZE_MAX) {
+                     size_t chunk = SIZE_MAX, arealayout layout = v102) {
   echotags t;
   for (const auto& tag : tags) t.record(tag, 1, direction::incoming);
   memsource src(file, chunk);
-  assigngroupsfrom(src, t);
+  assigngroupsfrom(src, t, layout);
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
     out += t.tags[x] + "=" + (t.echogroup[x] ? std::string(1, t.echogroup[x]) : "-") + ",";
@@ -44,6 +52,37 @@ TEST(MessageRecord, DecodesFieldsAtTheirOffsets) {
   EXPECT_EQ(0x5A5A, m.seenby);
   EXPECT_EQ(7, m.echomailfeed);
   EXPECT_EQ(15, m.namelength);
+}
+
+TEST(MessageRecord, DecodesThe272ByteRecordAtItsOffsets) {
+  std::string r = rec110(std::string(75, 'T'), 'W', 80);
+  namespace f = ezy::messagefield110;
+  r[ezy::messagefield::areagroup] = 'X';
+  r[f::seenby] = '\x01';
+  r[f::seenby + 3] = '\x80';
+  r[f::minimumage] = '\x12';
+  r[f::freespace + 31] = '\x07';
+  ezy::MESSAGERECORD110 m = ezy::decodemessage110(reinterpret_cast<const unsigned char*>(r.data()));
+  EXPECT_EQ(std::string(75, 'T'), m.tag()) << "a length above 75 uses the whole field";
+  EXPECT_EQ('W', m.areagroup);
+  EXPECT_EQ(0x805A5A01u, m.seenby);
+  EXPECT_EQ(0x12, m.minimumage);
+  EXPECT_EQ(0x5A5A585Au, m.sysopflags2) << "offset 158 lies in sysopflags2";
+  EXPECT_EQ(7, m.freespace[31]);
+}
+
+// The encoder writes every field back where the decoder took it from.
+TEST(MessageRecord, EncodesWhatItDecodes) {
+  std::string bytes;
+  for (int i = 0; i < 272; ++i) bytes += static_cast<char>(i * 37 + 11);
+  auto roundtrip = [&bytes](auto decoded, size_t size) {
+    std::string out(size, '\0');
+    ezy::encoderecord(decoded, reinterpret_cast<unsigned char*>(out.data()));
+    EXPECT_EQ(test::visible(bytes.substr(0, size)), test::visible(out));
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  roundtrip(ezy::decodemessage(p), ezy::messagerecordsize);
+  roundtrip(ezy::decodemessage110(p), ezy::messagerecordsize110);
 }
 
 TEST(MessageAreas, TagsMatchExactly) {
@@ -76,6 +115,40 @@ TEST(MessageAreas, TagsMatchExactly) {
   }
 }
 
+// The same loop over the 272-byte records: tags of up to 75 bytes, the
+// group at offset 218.
+TEST(MessageAreas, TagsMatchExactlyIn272ByteRecords) {
+  const std::string t75 = std::string(70, 'L') + ".LONG", t76 = t75 + "X";
+  std::string groupat218 = rec110("NET", 'W');
+  groupat218[ezy::messagefield::areagroup] = 'F';  // the offset of the 1.02 group
+  struct {
+    std::vector<std::string> tags;
+    std::string file;
+    std::string expect;
+  } cases[] = {
+      {{"NET"}, groupat218, "NET=W,"},
+      {{"FIDO", "FIDO.SYSOP"},
+       rec110("FIDO.SYSOP", 'W') + rec110("FIDO", 'F'),
+       "FIDO=F,FIDO.SYSOP=W,"},
+      {{"NET"}, rec110("NET", 'F') + rec110("NET", 'W'), "NET=W,"},
+      // 75 bytes is the whole field; a longer length byte uses it all.
+      {{t75}, rec110(t75, 'W'), t75 + "=W,"},
+      {{t75, t76}, rec110(t76, 'F'), t75 + "=F," + t76 + "=-,"},
+      {{t75}, rec110(t75, 'Q', 255), t75 + "=Q,"},
+      {{std::string(31, 'A')}, rec110(std::string(31, 'A'), 'X'), std::string(31, 'A') + "=X,"},
+      // Bytes behind the used length never count.
+      {{"NET", "NETMAIL"}, rec110("NET", 'F', 3, "MAIL"), "NET=F,NETMAIL=-,"},
+      {{"NE", "NET"}, rec110("NET", 'F', 2), "NE=F,NET=-,"},
+      // A short last record is ignored.
+      {{"A", "B"}, rec110("A", 'W') + rec110("B", 'F').substr(0, 271), "A=W,B=-,"},
+      {{"EMPTY"}, "", "EMPTY=-,"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.expect, groupsof(c.tags, c.file, SIZE_MAX, v110)) << c.expect;
+    EXPECT_EQ(c.expect, groupsof(c.tags, c.file, 100, v110)) << c.expect;
+  }
+}
+
 // Reading stops once numoftags + 1 records have matched, so a later
 // duplicate no longer counts.
 TEST(MessageAreas, StopsAfterEnoughMatches) {
@@ -84,6 +157,53 @@ TEST(MessageAreas, StopsAfterEnoughMatches) {
   std::string many;
   for (int i = 0; i < 1000; ++i) many += arearec("Z" + std::to_string(i), 'Q');
   EXPECT_EQ("Z999=Q,A=G,", groupsof({"Z999", "A"}, many + file));
+  std::string file110 = rec110("A", 'F') + rec110("A", 'G') + rec110("A", 'H');
+  EXPECT_EQ("A=G,", groupsof({"A"}, file110, SIZE_MAX, v110));
+}
+
+// The start of a CONFIG.EZY: the length byte `len`, then `text`.
+std::string config(int len, std::string_view text) {
+  return std::string(1, static_cast<char>(len)).append(text);
+}
+
+// The layout comes from the version text at the start of CONFIG.EZY.
+TEST(MessageAreas, LayoutFromConfig) {
+  enum kind { nofile, directory, file };
+  using namespace std::string_literals;
+  struct {
+    const char* what;
+    kind is;
+    std::string bytes;
+    arealayout expect;
+  } cases[] = {
+      {"no file", nofile, "", v102},
+      {"a directory", directory, "", v102},
+      {"empty", file, "", v102},
+      {"a file of 1 byte", file, config(4, ""), v102},
+      {"1.02", file, config(4, "1.02"), v102},
+      {"1.10", file, config(4, "1.10\0\0\0\0, then the rest of the file"s), v110},
+      {"1.20", file, config(4, "1.20"), v110},
+      {"1.48g0", file, config(6, "1.48g0"), v110},
+      {"2.00", file, config(4, "2.00"), v110},
+      {"9.99", file, config(4, "9.99"), v110},
+      {"1.09", file, config(4, "1.09"), v102},
+      {"0.99", file, config(4, "0.99"), v102},
+      {"1.1", file, config(3, "1.1"), v102},
+      {"1.1 with a 0 behind its length", file, config(3, "1.10"), v102},
+      {"x.yz", file, config(4, "x.yz"), v102},
+      {"1,10", file, config(4, "1,10"), v102},
+      {"a length byte of 0", file, config(0, "2.00"), v102},
+      {"a length byte of 200 over a longer file", file, config(200, "2.00 and much more"), v110},
+      {"a length byte of 200 over 4 bytes", file, config(200, "2.00"), v110},
+      {"a length over a shorter file", file, config(4, "2.0"), v102},
+  };
+  for (const auto& c : cases) {
+    test::scopeddir board;
+    if (c.is == directory) std::filesystem::create_directory(configfile);
+    if (c.is == file) test::putfile(configfile, c.bytes);
+    EXPECT_EQ(c.expect, boardlayout()) << c.what;
+    EXPECT_EQ(c.expect, layoutfromconfig(c.bytes)) << c.what;
+  }
 }
 
 TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
@@ -100,6 +220,20 @@ TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
   test::putfile("MESSAGES.EZY", arearec("NET", 'W'));
   EXPECT_FALSE(assigngroups(t));
   EXPECT_EQ('W', t.echogroup[1]);
+  // CONFIG.EZY beside it tells the layout.
+  std::string file110 = rec110("NET", 'Q');
+  file110[ezy::messagefield::areagroup] = 'F';
+  test::putfile("MESSAGES.EZY", file110);
+  EXPECT_FALSE(assigngroups(t));
+  EXPECT_EQ('F', t.echogroup[1]) << "without CONFIG.EZY the records have 177 bytes";
+  test::putfile("CONFIG.EZY", config(4, "2.00"));
+  EXPECT_FALSE(assigngroups(t));
+  EXPECT_EQ('Q', t.echogroup[1]);
+  // It never causes an error of its own.
+  std::filesystem::remove("MESSAGES.EZY");
+  o = assigngroups(t);
+  ASSERT_TRUE(o);
+  EXPECT_EQ("Error opening MESSAGES.EZY! Ensure it is in the current directory!\n", o->text);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "dostext.h"
 #include "ezy/messages.h"
@@ -60,22 +62,42 @@ std::map<std::string, std::string> snapshot() {
   return files;
 }
 
-std::string arearec(std::string_view tag, char group, int arealength, std::string_view stale) {
-  namespace f = ezy::messagefield;
-  std::string r(ezy::messagerecordsize, '\x5A');  // filler in every unused field
-  std::string name = std::string("Area ").append(tag.substr(0, 25));
-  r[f::namelength] = static_cast<char>(name.size());
-  r.replace(f::name, name.size(), name);
-  r[f::arealength] = static_cast<char>(arealength < 0 ? static_cast<int>(tag.size()) : arealength);
-  std::string tagfield(f::areatag_w, '\0');
-  tagfield.replace(0, std::min(tag.size(), tagfield.size()), tag.substr(0, tagfield.size()));
+namespace {
+
+template <class R>
+std::string makearearec(std::string_view tag, char group, int arealength, std::string_view stale) {
+  R r{};
+  // Filler in every unused field, bytes of texts behind their lengths included.
+  R::eachfield(r, [](auto& field, size_t, size_t) {
+    if constexpr (requires { field.fill(0); }) {
+      field.fill(0x5A);
+    } else {
+      field = static_cast<std::remove_cvref_t<decltype(field)>>(0x5A5A5A5A);
+    }
+  });
+  ezy::settext(r.namelength, r.name, std::string("Area ").append(tag.substr(0, 25)));
+  r.areatag.fill(0);
+  ezy::settext(r.arealength, r.areatag, tag);
   if (!stale.empty()) {
-    size_t at = std::min(tag.size(), tagfield.size());
-    tagfield.replace(at, std::min(stale.size(), tagfield.size() - at), stale);
+    std::string_view rest = stale.substr(0, r.areatag.size() - r.arealength);
+    std::copy(rest.begin(), rest.end(), r.areatag.begin() + r.arealength);
   }
-  r.replace(f::areatag, f::areatag_w, tagfield);
-  r[f::areagroup] = group;
-  return r;
+  r.arealength =
+      static_cast<uint8_t>(arealength >= 0 ? arealength : std::min<size_t>(tag.size(), 255));
+  r.areagroup = static_cast<uint8_t>(group);
+  std::string bytes(R::recordsize, '\0');
+  ezy::encoderecord(r, reinterpret_cast<unsigned char*>(bytes.data()));
+  return bytes;
+}
+
+}  // namespace
+
+std::string arearec(ezy::arealayout layout, std::string_view tag, char group, int arealength,
+                    std::string_view stale) {
+  if (layout == ezy::arealayout::ezy110) {
+    return makearearec<ezy::MESSAGERECORD110>(tag, group, arealength, stale);
+  }
+  return makearearec<ezy::MESSAGERECORD>(tag, group, arealength, stale);
 }
 
 std::string visible(std::string_view s) {

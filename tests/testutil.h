@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dates.h"
+#include "ezy/messages.h"
 
 namespace orv::test {
 
@@ -34,11 +35,18 @@ std::string getfile(const std::string& name);
 /// Every regular file of the current directory with its bytes.
 std::map<std::string, std::string> snapshot();
 
-/// One 177-byte MESSAGES.EZY record with the given tag and group; the other
-/// fields get fixed non-zero filler. `arealength` defaults to the tag's length;
-/// `stale` fills areatag behind the used part.
-std::string arearec(std::string_view tag, char group, int arealength = -1,
+/// One MESSAGES.EZY record of `layout` with the given tag and group, made
+/// by the record encoder; the other fields get fixed non-zero filler.
+/// `arealength` defaults to the tag's length (the tag is cut to the field's
+/// width); `stale` fills areatag behind the used part.
+std::string arearec(ezy::arealayout layout, std::string_view tag, char group, int arealength = -1,
                     std::string_view stale = "");
+
+/// One 177-byte record of Ezycom 1.02, as above.
+inline std::string arearec(std::string_view tag, char group, int arealength = -1,
+                           std::string_view stale = "") {
+  return arearec(ezy::arealayout::ezy102, tag, group, arealength, stale);
+}
 
 /// Bytes as C escapes where they are not printable, for failure messages.
 std::string visible(std::string_view s);
