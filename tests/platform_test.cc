@@ -66,6 +66,15 @@ TEST(FixedName, LowerCaseBoardRuns) {
   r = test::runinprocess({"EZYMAIL.LOG"}, {20, 12, 2026}, "B");
   EXPECT_EQ(2, r.status);
   EXPECT_NE(std::string::npos, r.out.find("Error opening EZYMAIL.LOG ! Orvantis Aborted!"));
+
+  // config.ezy in lower case tells a 2.00 board too.
+  const std::string longtag(40, 'L');
+  putfile("ezymail.log", "---------- 19 Dec 2026\nTossed 5 a b " + longtag + "\n");
+  putfile("config.ezy", std::string("\x04" "2.00", 5));
+  putfile("messages.ezy", test::arearec(ezy::arealayout::ezy110, longtag, 'W'));
+  r = test::runinprocess({"ezymail.log"}, {20, 12, 2026}, "B");
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, test::getfile("WECHO.TXT").find("     " + longtag + "5\r\n"));
 }
 
 #ifndef _WIN32
