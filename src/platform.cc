@@ -2,11 +2,36 @@
 
 #include <cstdlib>
 #include <ctime>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// Behind windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#else
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#endif
 
 namespace orv {
+
+namespace {
+
+// Applies to an input file opened by either system's call.
+std::FILE* unbuffered(std::FILE* f) {
+  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
+}  // namespace
 
 date systemdate() {
   std::time_t now = std::time(nullptr);
@@ -15,15 +40,118 @@ date systemdate() {
   return {t->tm_mday, t->tm_mon + 1, t->tm_year + 1900};
 }
 
+#ifdef _WIN32
+
+namespace {
+
+std::string utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  s.pop_back();  // the terminating NUL
+  return s;
+}
+
+std::wstring utf16(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+// A path the file calls take as it is given, or, when its full form is as
+// long as MAX_PATH or longer, that full form behind "\\?\" (for
+// "\\server\share\..." "\\?\UNC\server\share\..."), which lifts the limit.
+std::wstring longpath(const std::wstring& w) {
+  if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n <= MAX_PATH) return w;  // n counts the terminating NUL
+  std::wstring full(n, L'\0');
+  DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return w;
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
+std::vector<std::string> arguments(int, char**) {
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (w == nullptr) return args;
+  for (int i = 1; i < n; ++i) args.push_back(utf8(w[i]));
+  LocalFree(w);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const wchar_t* v = _wgetenv(utf16(name).c_str());
+  if (v == nullptr) return std::nullopt;
+  return utf8(v);
+}
+
+std::FILE* consoleout() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  return stdout;
+}
+
+void clearscreen() {
+  // CONOUT$ is the console's screen buffer whatever standard output is
+  // redirected to; it cannot be opened by a process without a console.
+  HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleMode(h, &mode) && GetConsoleScreenBufferInfo(h, &info)) {
+    // The whole buffer in blanks of the current colours, as CLS does.
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    COORD home{0, 0};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(h, L' ', cells, home, &done);
+    FillConsoleOutputAttribute(h, info.wAttributes, cells, home, &done);
+    SetConsoleCursorPosition(h, home);
+  }
+  CloseHandle(h);
+}
+
+std::FILE* openread(const std::string& path) {
+  std::wstring given = utf16(path);
+  if (given.empty()) return nullptr;  // no name, or bytes that are not UTF-8
+  std::wstring w = longpath(given);
+  // A directory is refused here so that it counts as a file that cannot be
+  // opened, whatever the C library would make of it.
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+  return unbuffered(_wfopen(w.c_str(), L"rb"));
+}
+
+#else  // POSIX
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::FILE* consoleout() { return stdout; }
+
 void clearscreen() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || std::string_view(term) == "dumb") return;
-#ifdef _WIN32
-  std::FILE* tty = std::fopen("CONOUT$", "w");
-#else
   // Opening the controlling terminal fails when the process has none.
   std::FILE* tty = std::fopen("/dev/tty", "w");
-#endif
   if (tty == nullptr) return;
   // Home the cursor, then erase the screen in the current colours.
   std::fputs("\x1b[H\x1b[2J", tty);
@@ -35,9 +163,9 @@ std::FILE* openread(const std::string& path) {
   // A directory opens on some systems and then fails on the first read;
   // it is refused here so that it counts as a file that cannot be opened.
   if (std::filesystem::is_directory(path, ec)) return nullptr;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
-  return f;
+  return unbuffered(std::fopen(path.c_str(), "rb"));
 }
+
+#endif
 
 }  // namespace orv

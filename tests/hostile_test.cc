@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -519,8 +520,22 @@ const hostilecase kcases[] = {
        board(kxlog, tenthousand(&last), arearec("X", 'W'));
        expectation e;
        for (const auto& [letter, name] : last) {
+         char group = letter;
+         std::string net = name;
+         if (test::foldsnames()) {
+           // aECHO.TXT is AECHO.TXT, which the A lines (first in the list)
+           // create: it holds the report of the later of the two networks
+           // ("NetN" is on line N).
+           if (std::islower(static_cast<unsigned char>(letter))) continue;
+           auto low =
+               last.find(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+           if (low != last.end() && std::stoi(low->second.substr(3)) > std::stoi(name.substr(3))) {
+             group = low->first;
+             net = low->second;
+           }
+         }
          e.reports[std::string(1, letter) + "ECHO.TXT"] =
-             report(name, letter == 'W' ? std::vector<row>{{"X", 3, 4}} : std::vector<row>{});
+             report(net, group == 'W' ? std::vector<row>{{"X", 3, 4}} : std::vector<row>{});
        }
        return e;
      }},
@@ -553,9 +568,20 @@ const hostilecase kcases[] = {
     {"LogNameTooLong",
      [] {
        xboard();
-       return expect(2, logerror(std::string(100000, 'n')), {});
+       std::string skip;
+       if (!test::launcher().empty()) {
+         skip = "a command line of 100 000 bytes is beyond Windows' 32 767 characters";
+       }
+       return expect(2, logerror(std::string(100000, 'n')), {}, 0, skip);
      },
      {std::string(100000, 'n')}},
+    // Within the command line of Windows, beyond any file name's length.
+    {"LogNameTooLongForAnyName",
+     [] {
+       xboard();
+       return expect(2, logerror(std::string(30000, 'n')), {});
+     },
+     {std::string(30000, 'n')}},
     // Directories where files belong count as files that cannot be opened.
     {"LogIsDirectory",
      [] {
@@ -678,6 +704,9 @@ TEST(HostileTally, FiftyMegabyteTagIsKeptWhole) {
 // address space of the run is cut to 32 MB, and a 40 MB tag does not fit.
 TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   if (ksanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (!test::launcher().empty()) {
+    GTEST_SKIP() << test::launcher() << " needs more address space than the limit";
+  }
   test::scopeddir dir;
   // A header of the year 9999 opens the window whatever today is.
   board("---------- 1 Jan 9999\r\nTossed 5 a b " + std::string(40 * kmb, 'T') + "\r\n",
@@ -694,7 +723,8 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
     unsetenv("TERM");
     rlimit lim{32 * kmb, 32 * kmb};
     setrlimit(RLIMIT_AS, &lim);
-    execl(ORVANTIS_BIN, ORVANTIS_BIN, "EZYMAIL.LOG", static_cast<char*>(nullptr));
+    const std::string bin = test::program();
+    execl(bin.c_str(), bin.c_str(), "EZYMAIL.LOG", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fd[1]);
