@@ -82,6 +82,16 @@ TEST(Run, NamesAsGiven) {
               showcrlf(r.out));
   }
   EXPECT_EQ(before, test::snapshot()) << "no file touched";
+
+  // The board's name goes into the reports as its bytes.
+  const std::string board =
+      "B\xC3\xBC"
+      "cher & W\xC3\xB6rter";
+  putfile("ORVANTIS.CFG", "Q Quiet\r\n");
+  putfile("MESSAGES.EZY", "");
+  test::runresult r = test::runbinary({present[2]}, {15, 1, 1993}, {"ORVANTIS_BOARD=" + board});
+  EXPECT_EQ(0, r.status) << showcrlf(r.out);
+  EXPECT_EQ(0u, test::getfile("QECHO.TXT").find(" Echomail Statistics for " + board + " \r\n"));
 }
 
 // The road of one entry, from the log to the report, under a faked date.

@@ -64,6 +64,10 @@ done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvwine.XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns the bytes of the command line and the environment into UTF-16
+# by the locale's character set: in a UTF-8 locale names beyond ASCII reach
+# the program as they are given (in the C locale Wine garbles them).
+export LC_ALL=C.UTF-8
 mkdir "$WINEPREFIX"
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
