@@ -90,9 +90,18 @@ std::vector<std::string> arguments(int, char**) {
 }
 
 std::optional<std::string> envvar(const char* name) {
-  const wchar_t* v = _wgetenv(utf16(name).c_str());
-  if (v == nullptr) return std::nullopt;
-  return utf8(v);
+  const std::wstring w = utf16(name);
+  SetLastError(0);
+  DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);  // n counts the NUL
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring v(n, L'\0');
+  DWORD got = GetEnvironmentVariableW(w.c_str(), v.data(), n);
+  if (got >= n) return std::string();  // changed in between: cannot happen in one thread
+  v.resize(got);
+  return utf8(v.c_str());
 }
 
 std::FILE* consoleout() {

@@ -702,16 +702,18 @@ TEST(HostileTally, FiftyMegabyteTagIsKeptWhole) {
 
 // Running out of memory ends the run with its message and status 2. The
 // address space of the run is cut to 32 MB, and a 40 MB tag does not fit.
+// Under a launcher (Wine, which reserves far more address space than it
+// uses) the cut is to 32 MB of data, the private writable memory that holds
+// the program's heap.
 TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   if (ksanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
-  if (!test::launcher().empty()) {
-    GTEST_SKIP() << test::launcher() << " needs more address space than the limit";
-  }
   test::scopeddir dir;
   // A header of the year 9999 opens the window whatever today is.
   board("---------- 1 Jan 9999\r\nTossed 5 a b " + std::string(40 * kmb, 'T') + "\r\n",
         "W Worldnet\r\n", arearec("X", 'W'));
   listing before = digest();
+  const std::string bin = test::program();
+  const std::string launcher = test::launcher();
   int fd[2];
   ASSERT_EQ(0, pipe(fd));
   pid_t pid = fork();
@@ -722,9 +724,14 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
     close(fd[1]);
     unsetenv("TERM");
     rlimit lim{32 * kmb, 32 * kmb};
-    setrlimit(RLIMIT_AS, &lim);
-    const std::string bin = test::program();
-    execl(bin.c_str(), bin.c_str(), "EZYMAIL.LOG", static_cast<char*>(nullptr));
+    if (launcher.empty()) {
+      setrlimit(RLIMIT_AS, &lim);
+      execl(bin.c_str(), bin.c_str(), "EZYMAIL.LOG", static_cast<char*>(nullptr));
+    } else {
+      setrlimit(RLIMIT_DATA, &lim);
+      execl(launcher.c_str(), launcher.c_str(), bin.c_str(), "EZYMAIL.LOG",
+            static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(fd[1]);
