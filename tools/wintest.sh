@@ -29,7 +29,7 @@ skip() {
 cross=x86_64-w64-mingw32-g++
 command -v "$cross" >/dev/null 2>&1 || skip "no cross compiler $cross (Debian: mingw-w64 g++-mingw-w64-x86-64)"
 # Debian's wine64 puts its loader here, not on PATH.
-wine=${WINE_LOADER:-/usr/lib/wine/wine64}
+wine=${ORVANTIS_WINE:-/usr/lib/wine/wine64}
 [ -x "$wine" ] || wine=$(command -v wine64 2>/dev/null || true)
 [ -n "$wine" ] && [ -x "$wine" ] || skip "no Wine loader wine64 (Debian: wine64)"
 wineserver=/usr/lib/wine/wineserver64
