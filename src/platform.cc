@@ -25,7 +25,8 @@ namespace orv {
 
 namespace {
 
-// Applies to an input file opened by either system's call.
+// The readers read large blocks of their own: a stdio buffer would only
+// copy every byte once more.
 std::FILE* unbuffered(std::FILE* f) {
   if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
   return f;
@@ -55,10 +56,13 @@ std::string utf8(const wchar_t* w) {
 
 std::wstring utf16(const std::string& s) {
   if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  // Bytes that are not UTF-8 give no name rather than a name with
+  // replacement characters, which could be another file's.
+  const int len = static_cast<int>(s.size());
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, nullptr, 0);
   if (n <= 0) return {};
   std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, w.data(), n);
   return w;
 }
 
