@@ -74,6 +74,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # One server for the whole run (-p: it stays when the last program ends).
 "$wineserver" -p
