@@ -1,27 +1,52 @@
 // The little the program needs of the operating system beyond the standard
-// streams: the system date, the screen, and opening an input file.
+// library: the command line, the console, the system date, the screen, and
+// opening an input file. Everything that differs between Linux (POSIX) and
+// Windows lives behind these functions, in platform.cc; the run is the same
+// on both.
 #ifndef ORVANTIS_PLATFORM_H_
 #define ORVANTIS_PLATFORM_H_
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dates.h"
 
 namespace orv {
 
+/// The command line without the program name. On POSIX these are the bytes
+/// of argv. On Windows the command line is taken from the system in UTF-16
+/// and handed on in UTF-8, so that a name outside the ANSI code page
+/// reaches openread() whole; the count is that of the system's own split.
+std::vector<std::string> arguments(int argc, char** argv);
+
+/// The value of the environment variable `name`, or nothing when it is
+/// unset. On Windows it is read in UTF-16 and handed on in UTF-8, as the
+/// command line is.
+std::optional<std::string> envvar(const char* name);
+
+/// Standard output, made ready for DOS text: on Windows it is switched to
+/// binary mode, so that each CR LF the writer puts is written once as it is
+/// (text mode would make it CR CR LF). On POSIX it is stdout unchanged.
+std::FILE* consoleout();
+
 /// Today's local date.
 date systemdate();
 
-/// Clears the text screen of the controlling terminal and puts the cursor at
-/// the top left. Standard output is never touched, so a redirected run
-/// carries no escape codes; with no terminal, or TERM unset or "dumb", it
-/// does nothing.
+/// Clears the text screen the program runs in and puts the cursor at the
+/// top left. Standard output is never touched, so a redirected run carries
+/// no escape codes. POSIX: escape codes to the controlling terminal; nothing
+/// without one, or with TERM unset or "dumb". Windows: the console window's
+/// screen buffer through the console API; nothing without a console (a
+/// scheduled task, a detached process).
 void clearscreen();
 
 /// Opens a file for reading in binary mode, unbuffered by stdio since the
 /// readers read large blocks of their own. Returns null when the file cannot
-/// be opened or is a directory.
+/// be opened or is a directory. On Windows `path` is UTF-8 (see
+/// arguments()), and a path whose full form is too long for the system's
+/// ordinary limit (MAX_PATH) is opened through its "\\?\" form.
 std::FILE* openread(const std::string& path);
 
 /// The name under which the fixed file `name` (ORVANTIS.CFG, MESSAGES.EZY,

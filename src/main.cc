@@ -1,17 +1,18 @@
 // The command: gathers the command line, the date and the environment, and
 // hands them to the run.
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "orvantis.h"
 #include "platform.h"
 
 int main(int argc, char** argv) {
-  orv::doswriter console(stdout);
+  orv::doswriter console(orv::consoleout());
   orv::runcontext ctx;
-  for (int i = 1; i < argc; ++i) ctx.args.emplace_back(argv[i]);
+  ctx.args = orv::arguments(argc, argv);
   ctx.today = orv::systemdate();
-  ctx.board = std::getenv("ORVANTIS_BOARD");
+  const std::optional<std::string> board = orv::envvar("ORVANTIS_BOARD");
+  ctx.board = board ? board->c_str() : nullptr;
   ctx.console = &console;
   ctx.clearscreen = orv::clearscreen;
   return orv::run(ctx);

@@ -1,21 +1,42 @@
 #include "platform.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// Behind windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <vector>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace orv {
 
-namespace fs = std::filesystem;
+namespace {
+
+// The readers read large blocks of their own: a stdio buffer would only
+// copy every byte once more.
+std::FILE* unbuffered(std::FILE* f) {
+  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
+  return f;
+}
+
+}  // namespace
 
 date systemdate() {
   std::time_t now = std::time(nullptr);
@@ -24,7 +45,128 @@ date systemdate() {
   return {t->tm_mday, t->tm_mon + 1, t->tm_year + 1900};
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+namespace {
+
+std::string utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  s.pop_back();  // the terminating NUL
+  return s;
+}
+
+std::wstring utf16(const std::string& s) {
+  if (s.empty()) return {};
+  // Bytes that are not UTF-8 give no name rather than a name with
+  // replacement characters, which could be another file's.
+  const int len = static_cast<int>(s.size());
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, w.data(), n);
+  return w;
+}
+
+// A path the file calls take as it is given, or, when its full form is as
+// long as MAX_PATH or longer, that full form behind "\\?\" (for
+// "\\server\share\..." "\\?\UNC\server\share\..."), which lifts the limit.
+std::wstring longpath(const std::wstring& w) {
+  if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n <= MAX_PATH) return w;  // n counts the terminating NUL
+  std::wstring full(n, L'\0');
+  DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return w;
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
+std::vector<std::string> arguments(int, char**) {
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (w == nullptr) return args;
+  for (int i = 1; i < n; ++i) args.push_back(utf8(w[i]));
+  LocalFree(w);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const std::wstring w = utf16(name);
+  SetLastError(0);
+  DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);  // n counts the NUL
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring v(n, L'\0');
+  DWORD got = GetEnvironmentVariableW(w.c_str(), v.data(), n);
+  if (got >= n) return std::string();  // changed in between: cannot happen in one thread
+  v.resize(got);
+  return utf8(v.c_str());
+}
+
+std::FILE* consoleout() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  return stdout;
+}
+
+void clearscreen() {
+  // CONOUT$ is the console's screen buffer whatever standard output is
+  // redirected to; it cannot be opened by a process without a console.
+  HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleMode(h, &mode) && GetConsoleScreenBufferInfo(h, &info)) {
+    // The whole buffer in blanks of the current colours, as CLS does.
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    COORD home{0, 0};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(h, L' ', cells, home, &done);
+    FillConsoleOutputAttribute(h, info.wAttributes, cells, home, &done);
+    SetConsoleCursorPosition(h, home);
+  }
+  CloseHandle(h);
+}
+
+std::FILE* openread(const std::string& path) {
+  std::wstring given = utf16(path);
+  if (given.empty()) return nullptr;  // no name, or bytes that are not UTF-8
+  std::wstring w = longpath(given);
+  // A directory is refused here so that it counts as a file that cannot be
+  // opened, whatever the C library would make of it.
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+  return unbuffered(_wfopen(w.c_str(), L"rb"));
+}
+
+// Windows' file system matches names whatever their case, as DOS does.
+std::string findfixedname(const std::string& name) { return name; }
+
+#else  // POSIX
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::FILE* consoleout() { return stdout; }
+
 bool clearterminal(const char* device) {
   // Never O_CREAT: where the device node is missing (a chroot, a bare /dev)
   // the open must fail rather than leave a regular file of escape codes.
@@ -39,30 +181,20 @@ bool clearterminal(const char* device) {
   ::close(fd);
   return done;
 }
-#endif
 
 void clearscreen() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || std::string_view(term) == "dumb") return;
-#ifdef _WIN32
-  std::FILE* tty = std::fopen("CONOUT$", "w");
-  if (tty == nullptr) return;
-  std::fputs("\x1b[H\x1b[2J", tty);
-  std::fclose(tty);
-#else
   // Opening the controlling terminal fails when the process has none.
   clearterminal("/dev/tty");
-#endif
 }
 
 std::FILE* openread(const std::string& path) {
   std::error_code ec;
   // A directory opens on some systems and then fails on the first read;
   // it is refused here so that it counts as a file that cannot be opened.
-  if (fs::is_directory(path, ec)) return nullptr;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f != nullptr) std::setvbuf(f, nullptr, _IONBF, 0);
-  return f;
+  if (std::filesystem::is_directory(path, ec)) return nullptr;
+  return unbuffered(std::fopen(path.c_str(), "rb"));
 }
 
 namespace {
@@ -79,6 +211,7 @@ bool sameignoringcase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string findfixedname(const std::string& name) {
+  namespace fs = std::filesystem;
   std::error_code ec;
   // An entry of the exact name, whatever it is (even a dangling link), wins.
   if (fs::symlink_status(name, ec).type() != fs::file_type::not_found) return name;
@@ -88,8 +221,11 @@ std::string findfixedname(const std::string& name) {
     if (sameignoringcase(entry, name)) found.push_back(std::move(entry));
   }
   if (found.empty()) return name;
+  // std::string compares as unsigned bytes.
   return *std::min_element(found.begin(), found.end());
 }
+
+#endif
 
 std::FILE* openfixed(const std::string& name) { return openread(findfixedname(name)); }
 

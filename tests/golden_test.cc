@@ -130,6 +130,7 @@ class Golden : public testing::TestWithParam<std::string> {};
 TEST_P(Golden, Run) {
   const fs::path src = kcases / GetParam();
   const goldenrun run = readcase(src / "case.txt");
+  if (std::string why = test::cannotfake(run.today); !why.empty()) GTEST_SKIP() << why;
   const fs::path expected = src / "expected";
 
   test::scopeddir board;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -519,8 +520,22 @@ const hostilecase kcases[] = {
        board(kxlog, tenthousand(&last), arearec("X", 'W'));
        expectation e;
        for (const auto& [letter, name] : last) {
+         char group = letter;
+         std::string net = name;
+         if (test::foldsnames()) {
+           // aECHO.TXT is AECHO.TXT, which the A lines (first in the list)
+           // create: it holds the report of the later of the two networks
+           // ("NetN" is on line N).
+           if (std::islower(static_cast<unsigned char>(letter))) continue;
+           auto low =
+               last.find(static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+           if (low != last.end() && std::stoi(low->second.substr(3)) > std::stoi(name.substr(3))) {
+             group = low->first;
+             net = low->second;
+           }
+         }
          e.reports[std::string(1, letter) + "ECHO.TXT"] =
-             report(name, letter == 'W' ? std::vector<row>{{"X", 3, 4}} : std::vector<row>{});
+             report(net, group == 'W' ? std::vector<row>{{"X", 3, 4}} : std::vector<row>{});
        }
        return e;
      }},
@@ -554,9 +569,20 @@ const hostilecase kcases[] = {
     {"LogNameTooLong",
      [] {
        xboard();
-       return expect(2, logerror(std::string(100000, 'n')), {});
+       std::string skip;
+       if (!test::launcher().empty()) {
+         skip = "a command line of 100 000 bytes is beyond Windows' 32 767 characters";
+       }
+       return expect(2, logerror(std::string(100000, 'n')), {}, 0, skip);
      },
      {std::string(100000, 'n')}},
+    // Within the command line of Windows, beyond any file name's length.
+    {"LogNameTooLongForAnyName",
+     [] {
+       xboard();
+       return expect(2, logerror(std::string(30000, 'n')), {});
+     },
+     {std::string(30000, 'n')}},
     // Directories where files belong count as files that cannot be opened.
     {"LogIsDirectory",
      [] {
@@ -677,6 +703,9 @@ TEST(HostileTally, FiftyMegabyteTagIsKeptWhole) {
 
 // Running out of memory ends the run with its message and status 2. The
 // address space of the run is cut to 32 MB, and a 40 MB tag does not fit.
+// Under a launcher (Wine, which reserves far more address space than it
+// uses) the cut is to 32 MB of data, the private writable memory that holds
+// the program's heap.
 TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   if (ksanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
   test::scopeddir dir;
@@ -684,6 +713,8 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   board("---------- 1 Jan 9999\r\nTossed 5 a b " + std::string(40 * kmb, 'T') + "\r\n",
         "W Worldnet\r\n", arearec("X", 'W'));
   listing before = digest();
+  const std::string bin = test::program();
+  const std::string launcher = test::launcher();
   int fd[2];
   ASSERT_EQ(0, pipe(fd));
   pid_t pid = fork();
@@ -694,8 +725,14 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
     close(fd[1]);
     unsetenv("TERM");
     rlimit lim{32 * kmb, 32 * kmb};
-    setrlimit(RLIMIT_AS, &lim);
-    execl(ORVANTIS_BIN, ORVANTIS_BIN, "EZYMAIL.LOG", static_cast<char*>(nullptr));
+    if (launcher.empty()) {
+      setrlimit(RLIMIT_AS, &lim);
+      execl(bin.c_str(), bin.c_str(), "EZYMAIL.LOG", static_cast<char*>(nullptr));
+    } else {
+      setrlimit(RLIMIT_DATA, &lim);
+      execl(launcher.c_str(), launcher.c_str(), bin.c_str(), "EZYMAIL.LOG",
+            static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   close(fd[1]);

@@ -48,6 +48,52 @@ TEST(Run, UsageAndOpenErrorsOfTheBinary) {
   EXPECT_EQ(before, test::snapshot()) << "no file touched";
 }
 
+// Names are used as the command line gives them: with blanks, long, with
+// bytes beyond ASCII (UTF-8), and paths longer than Windows' MAX_PATH of 260.
+// A log that opens gets as far as the network list, which the board lacks.
+TEST(Run, NamesAsGiven) {
+  test::scopeddir dir;
+  std::string deep;
+  for (char c = 'a'; c < 'g'; ++c) {
+    deep += std::string(50, c) + "/";
+    std::filesystem::create_directory(deep);
+  }
+  const std::string longname = std::string(180, 'L') + " of the week.LOG";
+  const std::vector<std::string> present{"Ezymail log of the week.LOG", longname,
+                                         "W\xC3\xB6"
+                                         "chentliches Protokoll.log",
+                                         deep + "EZYMAIL.LOG"};
+  const std::vector<std::string> missing{"missing log of the week.LOG",
+                                         "Fehlt \xE2\x80\x93 ein Protokoll.log", deep + "NOPE.LOG"};
+  for (const auto& name : present) putfile(name, "");
+  auto before = test::snapshot();
+  for (const auto& name : present) {
+    test::runresult r = test::runbinary({name});
+    EXPECT_EQ(2, r.status) << name;
+    EXPECT_EQ(showcrlf(kbanner + "\r\nReading Config file...\r\n" +
+                       "Error opening ORVANTIS.CFG! Read the Documentation!\r\n"),
+              showcrlf(r.out))
+        << name;
+  }
+  for (const auto& name : missing) {
+    test::runresult r = test::runbinary({name});
+    EXPECT_EQ(2, r.status) << name;
+    EXPECT_EQ(showcrlf(kbanner + "Error opening " + name + " ! Orvantis Aborted!\r\n\r\n"),
+              showcrlf(r.out));
+  }
+  EXPECT_EQ(before, test::snapshot()) << "no file touched";
+
+  // The board's name goes into the reports as its bytes.
+  const std::string board =
+      "B\xC3\xBC"
+      "cher & W\xC3\xB6rter";
+  putfile("ORVANTIS.CFG", "Q Quiet\r\n");
+  putfile("MESSAGES.EZY", "");
+  test::runresult r = test::runbinary({present[2]}, {15, 1, 1993}, {"ORVANTIS_BOARD=" + board});
+  EXPECT_EQ(0, r.status) << showcrlf(r.out);
+  EXPECT_EQ(0u, test::getfile("QECHO.TXT").find(" Echomail Statistics for " + board + " \r\n"));
+}
+
 // The road of one entry, from the log to the report, under a faked date.
 TEST(Run, WholeJobUnderFaketime) {
   test::scopeddir dir;

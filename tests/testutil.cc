@@ -154,6 +154,25 @@ std::string quote(const std::string& s) {
 
 }  // namespace
 
+std::string program() {
+  const char* bin = std::getenv("ORVANTIS_TEST_BIN");
+  return bin != nullptr && *bin != '\0' ? bin : ORVANTIS_BIN;
+}
+
+std::string launcher() {
+  const char* l = std::getenv("ORVANTIS_TEST_LAUNCHER");
+  return l != nullptr ? l : "";
+}
+
+bool foldsnames() { return !launcher().empty(); }
+
+std::string cannotfake(date today) {
+  if (today.year != 0 && today.year < 1970 && !launcher().empty()) {
+    return "a date before 1970 is not faked under " + launcher();
+  }
+  return "";
+}
+
 runresult runbinary(const std::vector<std::string>& args, date today,
                     const std::vector<std::string>& env) {
   std::string cmd = "env";
@@ -169,7 +188,8 @@ runresult runbinary(const std::vector<std::string>& args, date today,
                   static_cast<long long>(today.day));
     cmd.append(" faketime ").append(quote(when));
   }
-  cmd.append(" ").append(quote(ORVANTIS_BIN));
+  if (std::string l = launcher(); !l.empty()) cmd.append(" ").append(quote(l));
+  cmd.append(" ").append(quote(program()));
   for (const auto& a : args) cmd.append(" ").append(quote(a));
   cmd += " </dev/null";
   runresult r;

@@ -62,9 +62,29 @@ struct runresult {
   std::string out;  // standard output
 };
 
-/// Runs the orvantis binary in the current directory, under faketime at
-/// noon of `today` when `today.year` is not 0, with `env` added to the
-/// environment ("NAME=value" each).
+/// The program the whole-program tests run: $ORVANTIS_TEST_BIN when set
+/// (orvantis.exe of a Windows build, say), else this build's binary.
+std::string program();
+
+/// The program that starts it: $ORVANTIS_TEST_LAUNCHER (Wine's loader for
+/// orvantis.exe), or "" when the program runs by itself.
+std::string launcher();
+
+/// True when the program's file names are not case-sensitive: under a
+/// launcher it is the Windows build (on Wine), where, as on DOS, aECHO.TXT
+/// and AECHO.TXT are one file.
+bool foldsnames();
+
+/// Why a run on `today` cannot be made with this launcher, or "": under a
+/// launcher (Wine) a date before 1970 is not faked (Wine hangs on it), so
+/// such cases stay with the native binary.
+std::string cannotfake(date today);
+
+/// Runs program() in the current directory (through launcher() when there
+/// is one), under faketime at noon of `today` when `today.year` is not 0,
+/// with `env` added to the environment ("NAME=value" each). Only standard
+/// output is taken; standard error (a launcher's own messages) is left to
+/// the test's.
 runresult runbinary(const std::vector<std::string>& args, date today = {},
                     const std::vector<std::string>& env = {});
 

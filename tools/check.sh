@@ -20,3 +20,8 @@ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_SANITIZE=ON
 cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san -j "$jobs" --output-on-failure
+
+# The Windows build, orvantis.exe, under Wine: the whole-program tests of the
+# release build above run on it. Without the MinGW-w64 cross compiler or
+# Wine, tools/wintest.sh says that it skipped them.
+tools/wintest.sh build

@@ -1,0 +1,24 @@
+# Cross build of orvantis.exe for 64-bit Windows with the MinGW-w64 GCC of
+# Debian (packages mingw-w64 and g++-mingw-w64-x86-64):
+#
+#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+#   cmake --build build-win --target orvantis
+#
+# The program is linked statically (see CMakeLists.txt), so orvantis.exe
+# needs no DLL beside it. Tests, fuzz targets and benchmark tools are off
+# by default in a cross build: they run the program, and the whole-program
+# tests run orvantis.exe under Wine from a Linux build (tools/wintest.sh).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ORVANTIS_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_CXX_COMPILER ${ORVANTIS_MINGW_TRIPLE}-g++)
+set(CMAKE_C_COMPILER ${ORVANTIS_MINGW_TRIPLE}-gcc)
+set(CMAKE_RC_COMPILER ${ORVANTIS_MINGW_TRIPLE}-windres)
+
+# Headers and libraries of the target only; programs of the build machine.
+set(CMAKE_FIND_ROOT_PATH /usr/${ORVANTIS_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Windows build under Wine: cross-builds orvantis.exe (build-win/) and
+# runs the whole-program tests of a Linux build on it: the golden cases, the
+# usage and open-error cases, the names as given, and the hostile cases.
+#
+#   tools/wintest.sh [linux-build-dir]     # default build/
+#
+# The Linux build's test binary drives the runs; ORVANTIS_TEST_BIN and
+# ORVANTIS_TEST_LAUNCHER point it at orvantis.exe and Wine's loader. Wine
+# gets a fresh prefix in a scratch directory (WINEDEBUG=-all), and one
+# persistent wineserver serves every run, so that a case costs a fraction
+# of a second instead of a Wine start. The tests compare standard output
+# only: what Wine prints on standard error stays out of the comparison.
+#
+# Without the cross compiler or Wine the script says that it skipped the
+# Windows tests and exits 0. Debian packages: mingw-w64, g++-mingw-w64-x86-64,
+# wine64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=${1:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+skip() {
+  echo "wintest.sh: SKIPPED the Windows tests: $1" >&2
+  exit 0
+}
+
+cross=x86_64-w64-mingw32-g++
+command -v "$cross" >/dev/null 2>&1 || skip "no cross compiler $cross (Debian: mingw-w64 g++-mingw-w64-x86-64)"
+# Debian's wine64 puts its loader here, not on PATH.
+wine=${ORVANTIS_WINE:-/usr/lib/wine/wine64}
+[ -x "$wine" ] || wine=$(command -v wine64 2>/dev/null || true)
+[ -n "$wine" ] && [ -x "$wine" ] || skip "no Wine loader wine64 (Debian: wine64)"
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver 2>/dev/null || true)
+[ -n "$wineserver" ] && [ -x "$wineserver" ] || skip "no wineserver (Debian: wine64)"
+command -v faketime >/dev/null 2>&1 || skip "no faketime"
+
+# The Linux test binary; the .exe is built with the same board name and
+# telephone number, which the expected reports depend on.
+if [ ! -x "$native/tests/orvantis_tests" ]; then
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_TESTS=ON
+fi
+cmake --build "$native" -j "$jobs" --target orvantis_tests
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
+cmake --build build-win -j "$jobs" --target orvantis
+exe=$PWD/build-win/orvantis.exe
+
+# The program must be self-contained: Windows' own DLLs only.
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+echo "orvantis.exe imports: $dlls"
+for dll in $dlls; do
+  case "${dll,,}" in
+    kernel32.dll | msvcrt.dll | shell32.dll | user32.dll | advapi32.dll) ;;
+    *)
+      echo "wintest.sh: orvantis.exe needs $dll, which Windows does not have" >&2
+      exit 1
+      ;;
+  esac
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvwine.XXXXXX")
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns the bytes of the command line and the environment into UTF-16
+# by the locale's character set: in a UTF-8 locale names beyond ASCII reach
+# the program as they are given (in the C locale Wine garbles them).
+export LC_ALL=C.UTF-8
+mkdir "$WINEPREFIX"
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# One server for the whole run (-p: it stays when the last program ends).
+"$wineserver" -p
+# The first start makes the prefix and starts Wine's own services. It runs
+# without faketime and with its output away from any pipe of the tests, so
+# that the services it leaves running hold neither. It is also the check of
+# a new user: redirected, the console text ends its lines in one CR LF.
+mkdir "$scratch/board"
+status=0
+(cd "$scratch/board" && "$wine" "$exe" >usage.txt 2>"$scratch/wine-first-start.log" </dev/null) ||
+  status=$?
+if [ "$status" -ne 1 ] || ! grep -q $'^Usage: ORVANTIS logfile\r$' "$scratch/board/usage.txt" ||
+  grep -q $'\r\r' "$scratch/board/usage.txt"; then
+  echo "wintest.sh: the first run of orvantis.exe under Wine went wrong (status $status):" >&2
+  cat -A "$scratch/board/usage.txt" >&2 || true
+  tail -n 20 "$scratch/wine-first-start.log" >&2 || true
+  exit 1
+fi
+
+# Whole-program tests only: the unit tests run the Linux code in-process.
+export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$wine
+cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|NoFileChanged\.)'
+ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
