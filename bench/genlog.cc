@@ -42,6 +42,8 @@ struct options {
   double skew = 1.0;
   chr::year_month_day end{};
   bool haveend = false;
+  uint64_t nulrun = 0;
+  bool shortlines = false;
   std::string output;
   std::string expect;
 };
@@ -58,6 +60,10 @@ void usage(std::FILE* to) {
       "  --end Y-M-D   date of the last day, default today\n"
       "  --skew S      Zipf exponent of the tags' popularity, default 1.0\n"
       "  --seed N      default 1; the same options give the same bytes\n"
+      "  --short-lines one entry a line and nothing else between the date headers:\n"
+      "                \"  00:58:47 Tossed 3 messages into FIDO.SYSOP\"\n"
+      "  --nul-run N   N NUL bytes and a line end before the log, as a crash of the\n"
+      "                machine can leave them; --size counts the log without them\n"
       "  --expect FILE writes the window and each tallied tag's counts to FILE\n",
       to);
 }
@@ -105,6 +111,10 @@ options parseargs(int argc, char** argv) {
       count(o.tags);
     } else if (a == "--days") {
       count(o.days);
+    } else if (a == "--nul-run") {
+      count(o.nulrun);
+    } else if (a == "--short-lines") {
+      o.shortlines = true;
     } else if (a == "--in-window") {
       o.days = 7;
     } else if (a == "--seed") {
@@ -308,16 +318,21 @@ class loggen {
 
   // "  15-Jan 01:23:45  ", the time running through the day with the bytes.
   void stamp() {
+    out_.put(std::string_view(prefix_, sizeof prefix_));
+    clock();
+    out_.put("  ");
+  }
+
+  // "01:23:45", the time running through the day with the bytes.
+  void clock() {
     uint64_t span = dayend_ > daystart_ ? dayend_ - daystart_ : 1;
     uint64_t done = std::min(out_.pos() - daystart_, span);
     unsigned sec = static_cast<unsigned>(done * 86399 / span);
-    out_.put(std::string_view(prefix_, sizeof prefix_));
     out_.two(sec / 3600);
     out_.put(':');
     out_.two(sec / 60 % 60);
     out_.put(':');
     out_.two(sec % 60);
-    out_.put("  ");
   }
 
   void node() {
@@ -360,6 +375,10 @@ class loggen {
     } else {
       sessionscanned_ += c;
     }
+    tallyentry(tossed, t, c);
+  }
+
+  void tallyentry(bool tossed, uint32_t t, uint64_t c) {
     if (tallying_ && !in_.empty()) {
       last_ = {true, seen_[t] == 0, tossed, t, c};
       if (seen_[t] == 0) {
@@ -384,6 +403,10 @@ class loggen {
   void nextline() {
     last_.valid = false;
     out_.room();
+    if (o_.shortlines) {
+      shortline();
+      return;
+    }
     stamp();
     switch (state_) {
       case st::start:
@@ -481,6 +504,24 @@ class loggen {
     out_.eol();
   }
 
+  // "  00:58:47 Tossed 3 messages into FIDO.SYSOP": a time and an entry, a
+  // quarter of them outgoing.
+  void shortline() {
+    out_.put("  ");
+    clock();
+    out_.put(' ');
+    const bool tossed = (r_.next() & 3) != 0;
+    const uint32_t t = picktag(true);
+    const uint64_t c = count();
+    out_.put(tossed ? "Tossed " : "Scanned ");
+    out_.num(c);
+    out_.put(c == 1 ? " message " : " messages ");
+    out_.put(tossed ? "into " : "from ");
+    out_.put(tags_[t]);
+    tallyentry(tossed, t, c);
+    out_.eol();
+  }
+
   void bundle() {
     out_.hex8(r_.next());
     out_.put('.');
@@ -565,6 +606,15 @@ int main(int argc, char** argv) {
   options o = parseargs(argc, argv);
   std::FILE* f = o.output == "-" ? stdout : std::fopen(o.output.c_str(), "wb");
   if (f == nullptr) die("cannot create " + o.output);
+  if (o.nulrun != 0) {
+    std::vector<char> zeros(1u << 20, 0);
+    for (uint64_t left = o.nulrun; left != 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+      if (std::fwrite(zeros.data(), 1, n, f) != n) die("write failed: " + o.output);
+      left -= n;
+    }
+    if (std::fputs("\r\n", f) == EOF) die("write failed: " + o.output);
+  }
   blockwriter out(f);
   loggen gen(o, out);
   gen.run();
