@@ -7,19 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A hint to fetch memory ahead of its use, where the compiler has one.
-#if defined(__GNUC__)
-#define ORV_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define ORV_PREFETCH(p) static_cast<void>(p)
-#endif
 
 namespace orv {
 
@@ -29,6 +24,23 @@ inline int64_t addcount(int64_t a, int64_t b) {
 }
 
 enum class direction { incoming = 0, outgoing = 1 };
+
+/// A tag read in place from a larger buffer that holds at least the eight
+/// bytes from its start, however short the tag: its look-up key is then
+/// made from two loads, without a copy.
+class paddedtag {
+ public:
+  /// `tag` lies in a buffer that goes on to `bufend`.
+  paddedtag(std::string_view tag, const void* bufend) : tag_(tag) {
+    assert(static_cast<const char*>(bufend) - tag.data() >= 8);
+    static_cast<void>(bufend);
+  }
+  paddedtag() = default;
+  std::string_view view() const { return tag_; }
+
+ private:
+  std::string_view tag_;
+};
 
 /// Counts are 64-bit signed and add modulo 2^64, so no log can make them
 /// overflow into undefined behaviour.
@@ -42,47 +54,16 @@ class echotags {
   void record(std::string_view tag, int64_t count, direction dir) {
     add(keyof(tag), tag, count, dir);
   }
-  // A tag's look-up key: its length, and two words that hold a tag of up to
-  // 16 bytes whole (up to 8: its bytes, zero-padded, and 0; up to 16: its
-  // first and last eight bytes, overlapping), so that most look-ups settle
-  // in one entry of the index without touching tags.
-  struct tagkey {
-    uint64_t a;
-    uint64_t b;
-    uint64_t len;
-    uint64_t hash;
+  /// An entry of the log, its tag read in place.
+  struct entry {
+    paddedtag tag;
+    int64_t count;
+    direction dir;
   };
-  /// The key of a tag that lies inside a larger buffer: the eight bytes
-  /// from its start may be read whatever its length, which saves a copy.
-  static tagkey keyinplace(std::string_view tag) {
-    const size_t n = tag.size();
-    if (n > 16) return keyof(tag);
-    // No branch on the length, which changes from one entry to the next.
-    // own: the tag's own bytes of the first eight, in memory order (shifts
-    // of half the width each, so that eight bytes shift by no more than 32).
-    const unsigned half = 4 * static_cast<unsigned>(std::min<size_t>(n, 8));
-    const uint64_t own = std::endian::native == std::endian::little
-                             ? ~(~uint64_t{0} << half << half)
-                             : ~(~uint64_t{0} >> half >> half);
-    const uint64_t more = 0 - static_cast<uint64_t>(n > 8);  // all ones for 9-16 bytes
-    tagkey k;
-    k.len = n;
-    k.a = load8(tag.data()) & own;
-    k.b = load8(tag.data() + std::max<size_t>(n, 8) - 8) & more;
-    k.hash = hashof(k.a, k.b, k.len);
-    return k;
-  }
-  /// record() with the tag's key made ahead by keyinplace(); the tag's
-  /// bytes must still be there.
-  void record(std::string_view tag, const tagkey& k, int64_t count, direction dir) {
-    add(k, tag, count, dir);
-  }
-  /// Whether the index has outgrown the processor's nearer caches, so that
-  /// look-ups wait for memory unless they are fetched ahead (prefetch()).
-  bool indexislarge() const { return large_; }
-  /// Starts fetching the part of the index that recording key `k` looks
-  /// at, so that it is at hand when the record comes a little later.
-  void prefetch(const tagkey& k) const { ORV_PREFETCH(&index_[k.hash & mask_]); }
+  /// Records the entries in order, as record() would one by one; for a
+  /// large table the look-ups are started ahead, so that their waits for
+  /// memory overlap.
+  void record(std::span<const entry> batch);
 
   /// The slot holding `tag`, or 0 when it is not in the table.
   size_t find(std::string_view tag) const;
@@ -102,6 +83,36 @@ class echotags {
   std::vector<unsigned char> echogroup;  // 0: no group
 
  private:
+  // A tag's look-up key: its length, and two words that hold a tag of up to
+  // 16 bytes whole (up to 8: its bytes, zero-padded, and 0; up to 16: its
+  // first and last eight bytes, overlapping), so that most look-ups settle
+  // in one entry of the index without touching tags.
+  struct tagkey {
+    uint64_t a;
+    uint64_t b;
+    uint64_t len;
+    uint64_t hash;
+  };
+  static tagkey keyinplace(paddedtag padded) {
+    const std::string_view tag = padded.view();
+    const size_t n = tag.size();
+    if (n > 16) return keyof(tag);
+    // No branch on the length, which changes from one entry to the next.
+    // own: the tag's own bytes of the first eight, in memory order (shifts
+    // of half the width each, so that eight bytes shift by no more than 32).
+    const unsigned half = 4 * static_cast<unsigned>(std::min<size_t>(n, 8));
+    const uint64_t own = std::endian::native == std::endian::little
+                             ? ~(~uint64_t{0} << half << half)
+                             : ~(~uint64_t{0} >> half >> half);
+    const uint64_t more = 0 - static_cast<uint64_t>(n > 8);  // all ones for 9-16 bytes
+    tagkey k;
+    k.len = n;
+    k.a = load8(tag.data()) & own;
+    k.b = load8(tag.data() + std::max<size_t>(n, 8) - 8) & more;
+    k.hash = hashof(k.a, k.b, k.len);
+    return k;
+  }
+
   // The counts live in the index entry too, so that recording an entry
   // touches one place in memory, however many tags there are.
   struct indexentry {

@@ -32,6 +32,30 @@ echotags::tagkey echotags::keyof(std::string_view tag) {
   return k;
 }
 
+void echotags::record(std::span<const entry> batch) {
+  if (!large_) {
+    for (const entry& e : batch) add(keyinplace(e.tag), e.tag.view(), e.count, e.dir);
+    return;
+  }
+  // Each look-up is started `ahead` entries before it is done, so that the
+  // waits for memory overlap with the work in between.
+  constexpr size_t ahead = 16;
+  tagkey keys[ahead];
+  auto start = [&](size_t i) {
+    keys[i % ahead] = keyinplace(batch[i].tag);
+#if defined(__GNUC__)
+    __builtin_prefetch(&index_[keys[i % ahead].hash & mask_]);
+#endif
+  };
+  const size_t n = batch.size();
+  for (size_t i = 0; i < std::min(ahead, n); ++i) start(i);
+  for (size_t i = 0; i < n; ++i) {
+    const tagkey k = keys[i % ahead];
+    if (i + ahead < n) start(i + ahead);
+    add(k, batch[i].tag.view(), batch[i].count, batch[i].dir);
+  }
+}
+
 size_t echotags::find(std::string_view tag) const { return index_[probe(tag, keyof(tag))].slot; }
 
 void echotags::grow() {

@@ -1,0 +1,210 @@
+// The key search of the text readers: the next word that is one of a few
+// keys, found in place in the reader's block from the classifier's masks,
+// with the plain reads of dosreader taking over wherever the block cannot
+// tell (a CR next to word bytes, the end of the block close by).
+#ifndef ORVANTIS_KEYSCAN_H_
+#define ORVANTIS_KEYSCAN_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
+#include "dostext.h"
+#include "textmasks.h"
+
+// The in-place reads run once for each entry of the log: they must be
+// inlined into the caller's loop, which the compiler's own weighing does
+// not always do.
+#if defined(__GNUC__)
+#define ORV_HOT_INLINE [[gnu::always_inline]] inline
+#else
+#define ORV_HOT_INLINE inline
+#endif
+
+namespace orv {
+
+/// The eight bytes from p as one word, in memory order.
+inline uint64_t load8(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+/// A block's bytes as the in-place reads see them: from any position where
+/// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
+/// a classified chunk and the 17 bytes a key compare reads from a word that
+/// starts among them; a tag that starts among them thus has the eight bytes
+/// from its start in the block too, however short it is.
+class blocktext {
+ public:
+  static constexpr ptrdiff_t ahead = 64 + 17;
+
+  blocktext(const unsigned char* first, const unsigned char* last) : first_(first), last_(last) {}
+  const unsigned char* begin() const { return first_; }
+  const unsigned char* end() const { return last_; }
+  bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
+  /// The masks of the 64 bytes from p, where roomat(p).
+  textmasks::masks at(const unsigned char* p, unsigned char f0 = 0, unsigned char f1 = 0) const {
+    return textmasks::classify(p, f0, f1);
+  }
+
+ private:
+  const unsigned char* first_;
+  const unsigned char* last_;
+};
+
+/// Words that the key search looks for: one to four keys of 1 to 16 bytes,
+/// none with white space, with at most two distinct first bytes. A set that
+/// breaks these rules throws std::invalid_argument, so that a constexpr set
+/// does not compile. The set refers to the keys' text, which must outlive it.
+class keyset {
+ public:
+  constexpr keyset(std::initializer_list<std::string_view> keys) {
+    if (keys.size() == 0 || keys.size() > 4) throw std::invalid_argument("one to four keys");
+    for (std::string_view k : keys) {
+      if (k.empty() || k.size() > 16) throw std::invalid_argument("keys of 1 to 16 bytes");
+      for (char c : k) {
+        if (isblankbyte(static_cast<unsigned char>(c))) throw std::invalid_argument("white space");
+      }
+      key& e = keys_[n_++];
+      e.text = k;
+      e.first = static_cast<unsigned char>(k[0]);
+      for (size_t i = 0; i < 2; ++i) {
+        e.word[i] = pack8(k, 8 * i, false);
+        e.mask[i] = pack8(k, 8 * i, true);
+      }
+      if ((nfirst_ >= 1 && e.first == first_[0]) || (nfirst_ == 2 && e.first == first_[1]))
+        continue;
+      if (nfirst_ == 2) throw std::invalid_argument("two distinct first bytes at most");
+      first_[nfirst_++] = e.first;
+    }
+    if (nfirst_ == 1) first_[1] = first_[0];
+  }
+
+  size_t size() const { return n_; }
+  std::string_view text(size_t i) const { return keys_[i].text; }
+  /// The two first bytes (the same one twice when all keys start alike).
+  unsigned char first(size_t i) const { return first_[i]; }
+
+  /// The index of the key equal to `w`, or -1.
+  int find(std::string_view w) const {
+    for (size_t i = 0; i < n_; ++i) {
+      if (keys_[i].text == w) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  /// The key spelled at c, a word start whose byte is a key's first byte,
+  /// with 17 bytes behind it readable: its index, -1 for none, -2 when a CR
+  /// among the letters or right behind them leaves it open.
+  int spelledat(const unsigned char* c) const {
+    const uint64_t w0 = load8(c);
+    const uint64_t w1 = load8(c + 8);
+    int found = -1;
+    bool open = false;
+    for (size_t i = 0; i < n_; ++i) {
+      const key& k = keys_[i];
+      // m: the first byte that differs from the key, or the one behind it.
+      const uint64_t d0 = (w0 ^ k.word[0]) & k.mask[0];
+      const uint64_t d1 = (w1 ^ k.word[1]) & k.mask[1];
+      const size_t m = d0 != 0 ? firstbyte(d0) : d1 != 0 ? 8 + firstbyte(d1) : k.text.size();
+      // The bytes before m are the key's, none of them a CR; a CR at m may
+      // be dropped to spell the key or end it, so the block cannot tell,
+      // and then no other key can be told either.
+      open |= c[m] == 0x0D;
+      if (m == k.text.size() && isblankbyte(c[m])) found = static_cast<int>(i);
+    }
+    return open ? -2 : found;
+  }
+
+ private:
+  // The bytes [at, at + 8) of k as load8() reads them, zero-padded; or with
+  // `ones`, 0xFF under each byte of k.
+  static constexpr uint64_t pack8(std::string_view k, size_t at, bool ones) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8 && at + i < k.size(); ++i) {
+      const uint64_t b = ones ? 0xFF : static_cast<unsigned char>(k[at + i]);
+      const size_t shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+      v |= b << shift;
+    }
+    return v;
+  }
+  // The first byte in memory order with a bit set in v, v not 0.
+  static size_t firstbyte(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<size_t>(std::countr_zero(v)) / 8;
+    } else {
+      return static_cast<size_t>(std::countl_zero(v)) / 8;
+    }
+  }
+
+  struct key {
+    std::string_view text;
+    uint64_t word[2] = {0, 0};  // the key's bytes, zero-padded, as load8() reads them
+    uint64_t mask[2] = {0, 0};  // 0xFF under each byte of the key
+    unsigned char first = 0;
+  };
+  key keys_[4] = {};
+  size_t n_ = 0;
+  unsigned char first_[2] = {0, 0};
+  size_t nfirst_ = 0;
+};
+
+/// What the key search found. For a key: its index, the key's first byte,
+/// and the masks of the chunk of 64 bytes from `base` that holds it, which
+/// often reach over the words behind it. For none (key -1): the point the
+/// plain reads go on from, white space that is no CR, or the search's start.
+struct keyhit {
+  int key;
+  const unsigned char* at;
+  const unsigned char* base;
+  textmasks::masks m;
+};
+
+/// Looks in place for the first word from `from` on that is one of `keys`,
+/// as word reads from `from` would meet it: a word starts at `from` unless
+/// it is white space, and wherever the last byte before that is no CR is
+/// white space. Settles before the first place it cannot tell about.
+ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from,
+                              const keyset& keys) {
+  const unsigned char f0 = keys.first(0);
+  const unsigned char f1 = keys.first(1);
+  const unsigned char* settle = from;
+  uint64_t before = 1;    // bit 0: whether a word can start at base
+  uint64_t crbefore = 0;  // bit 0: whether a CR stands right before base
+  for (const unsigned char* base = from; text.roomat(base); base += 64) {
+    const textmasks::masks m = text.at(base, f0, f1);
+    for (uint64_t s = m.firsts & (m.blank << 1 | before); s != 0; s &= s - 1) {
+      const auto i = static_cast<unsigned>(std::countr_zero(s));
+      // A CR before the word may join it to the one before it.
+      const int k = ((m.cr << 1 | crbefore) >> i & 1) != 0 ? -2 : keys.spelledat(base + i);
+      if (k >= 0) return {k, base + i, base, m};
+      if (k == -2) {
+        if (const uint64_t safe = m.blank & ~m.cr & ((uint64_t{1} << i) - 1); safe != 0) {
+          settle = base + 63 - std::countl_zero(safe);
+        }
+        return {-1, settle, base, m};
+      }
+    }
+    if (const uint64_t safe = m.blank & ~m.cr; safe != 0) {
+      settle = base + 63 - std::countl_zero(safe);
+    }
+    before = m.blank >> 63;
+    crbefore = m.cr >> 63;
+  }
+  return {-1, settle, nullptr, {0, 0, 0}};
+}
+
+/// Reads words, as word() would one after another, until one equals one of
+/// `keys`, and returns its index; -1 when the file ends first. The words
+/// passed over are never stored: most of them are never even read, the
+/// search runs in place over the block.
+int findword(dosreader& r, const keyset& keys);
+
+}  // namespace orv
+
+#endif  // ORVANTIS_KEYSCAN_H_
