@@ -154,49 +154,76 @@ class keyset {
   size_t nfirst_ = 0;
 };
 
-/// What the key search found. For a key: its index, the key's first byte,
-/// and the masks of the chunk of 64 bytes from `base` that holds it, which
-/// often reach over the words behind it. For none (key -1): the point the
-/// plain reads go on from, white space that is no CR, or the search's start.
+/// The masks of the 64 bytes from `base`; no chunk while base is null.
+struct chunk {
+  const unsigned char* base = nullptr;
+  textmasks::masks m{0, 0, 0};
+  /// Whether p lies in the chunk.
+  bool holds(const unsigned char* p) const { return base != nullptr && p >= base && p - base < 64; }
+};
+
+/// The last white-space byte that is no CR in [from, c), or `from`: where
+/// the plain reads go on when the search cannot tell about c.
+inline const unsigned char* settlebefore(const unsigned char* from, const unsigned char* c) {
+  for (; c - from >= 64; c -= 64) {
+    const textmasks::masks m = textmasks::classify(c - 64, 0, 0);
+    if (const uint64_t safe = m.blank & ~m.cr; safe != 0) return c - 1 - std::countl_zero(safe);
+  }
+  while (c != from) {
+    --c;
+    if (*c != 0x0D && isblankbyte(*c)) return c;
+  }
+  return from;
+}
+
+/// What the key search found: the key's index and its first byte; or -1
+/// and the point the plain reads go on from, white space that is no CR,
+/// or the search's start.
 struct keyhit {
   int key;
   const unsigned char* at;
-  const unsigned char* base;
-  textmasks::masks m;
 };
 
 /// Looks in place for the first word from `from` on that is one of `keys`,
 /// as word reads from `from` would meet it: a word starts at `from` unless
-/// it is white space, and wherever the last byte before that is no CR is
-/// white space. Settles before the first place it cannot tell about.
-ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from,
-                              const keyset& keys) {
+/// it is white space, and wherever the last byte before it that is no CR
+/// is white space. Stops before the first place it cannot tell about.
+///
+/// `c` is a chunk the caller has classified already, used when it holds
+/// `from`; on a hit it is the chunk that holds the key, or none.
+ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from, const keyset& keys,
+                              chunk& c) {
   const unsigned char f0 = keys.first(0);
   const unsigned char f1 = keys.first(1);
-  const unsigned char* settle = from;
-  uint64_t before = 1;    // bit 0: whether a word can start at base
-  uint64_t crbefore = 0;  // bit 0: whether a CR stands right before base
-  for (const unsigned char* base = from; text.roomat(base); base += 64) {
-    const textmasks::masks m = text.at(base, f0, f1);
-    for (uint64_t s = m.firsts & (m.blank << 1 | before); s != 0; s &= s - 1) {
-      const auto i = static_cast<unsigned>(std::countr_zero(s));
-      // A CR before the word may join it to the one before it.
-      const int k = ((m.cr << 1 | crbefore) >> i & 1) != 0 ? -2 : keys.spelledat(base + i);
-      if (k >= 0) return {k, base + i, base, m};
-      if (k == -2) {
-        if (const uint64_t safe = m.blank & ~m.cr & ((uint64_t{1} << i) - 1); safe != 0) {
-          settle = base + 63 - std::countl_zero(safe);
-        }
-        return {-1, settle, base, m};
-      }
-    }
-    if (const uint64_t safe = m.blank & ~m.cr; safe != 0) {
-      settle = base + 63 - std::countl_zero(safe);
-    }
-    before = m.blank >> 63;
-    crbefore = m.cr >> 63;
+  // The first chunk, from the caller or from `from` on, with full masks.
+  if (!c.holds(from)) {
+    if (!text.roomat(from)) return {-1, from};
+    c = {from, text.at(from, f0, f1)};
   }
-  return {-1, settle, nullptr, {0, 0, 0}};
+  const auto o = static_cast<unsigned>(from - c.base);
+  const uint64_t here = uint64_t{1} << o;  // a word may start at `from`
+  const uint64_t crbefore = c.m.cr << 1 & ~here;
+  for (uint64_t s = c.m.firsts & (c.m.blank << 1 | here) & ~(here - 1); s != 0; s &= s - 1) {
+    const auto i = static_cast<unsigned>(std::countr_zero(s));
+    // A CR before the word may join it to the one before it.
+    const int k = (crbefore >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
+    if (k >= 0) return {k, c.base + i};
+    if (k == -2) return {-1, settlebefore(from, c.base + i)};
+  }
+  // The chunks behind it, candidates only.
+  const unsigned char* base = c.base + 64;
+  c.base = nullptr;
+  for (; text.roomat(base); base += 64) {
+    for (uint64_t s = textmasks::candidates(base, f0, f1); s != 0; s &= s - 1) {
+      const unsigned char* at = base + std::countr_zero(s);
+      if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};
+      if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word
+      const int k = keys.spelledat(at);
+      if (k >= 0) return {k, at};
+      if (k == -2) return {-1, settlebefore(from, at)};
+    }
+  }
+  return {-1, settlebefore(from, base)};
 }
 
 /// Reads words, as word() would one after another, until one equals one of

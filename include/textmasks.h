@@ -21,6 +21,11 @@ struct masks {
   uint64_t firsts;  // one of the two bytes asked for
 };
 
+// The two classifiers: classify() gives the masks of the 64 bytes from p;
+// candidates() gives, cheaper, the bits of the bytes among them that are f0
+// or f1 with a byte of at most 0x20 (white space or another control byte)
+// before it, where a word that starts with f0 or f1 may begin. p[-1] must
+// then be readable.
 namespace plain {
 
 inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1) {
@@ -32,6 +37,14 @@ inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1
     m.firsts |= uint64_t{c == f0 || c == f1} << i;
   }
   return m;
+}
+
+inline uint64_t candidates(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    bits |= uint64_t{(p[i] == f0 || p[i] == f1) && p[i - 1] <= 0x20} << i;
+  }
+  return bits;
 }
 
 }  // namespace plain
@@ -58,9 +71,26 @@ inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1
   return m;
 }
 
+inline uint64_t candidates(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  const __m128i k0 = _mm_set1_epi8(static_cast<char>(f0));
+  const __m128i k1 = _mm_set1_epi8(static_cast<char>(f1));
+  const __m128i low = _mm_set1_epi8(0x20);
+  uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i - 1));
+    const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
+    const __m128i l = _mm_cmpeq_epi8(_mm_min_epu8(prev, low), prev);
+    bits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(f, l)))} << (16 * i);
+  }
+  return bits;
+}
+
 }  // namespace sse2
+using sse2::candidates;
 using sse2::classify;
 #else
+using plain::candidates;
 using plain::classify;
 #endif
 

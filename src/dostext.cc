@@ -172,7 +172,8 @@ int findword(dosreader& r, const keyset& keys) {
   for (;;) {
     int k = -1;
     r.inplace([&](const unsigned char* first, const unsigned char* last) {
-      const keyhit h = findkey(blocktext(first, last), first, keys);
+      chunk c;
+      const keyhit h = findkey(blocktext(first, last), first, keys, c);
       if (h.key < 0) return h.at;
       k = h.key;
       return h.at + keys.text(static_cast<size_t>(k)).size();

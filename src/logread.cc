@@ -153,17 +153,17 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr,
 
 // Reads in place the count, the two words and the tag behind the key the
 // search found, from q, the white space behind the key; false when the
-// block cannot tell. The search's masks are used when they reach far
-// enough, mostly so with short entries.
-ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, const keyhit& hit,
+// block cannot tell. Uses the chunk `c` when it reaches far enough, mostly
+// so with short entries, and else classifies one from q, which `c` then is.
+ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, chunk& c,
                               entrywords& out) {
-  if (const auto o = static_cast<unsigned>(q - hit.base);
-      o < 64 && wordsat(q, hit.m.blank >> o, hit.m.cr >> o, 64 - o, out)) {
-    return true;
+  if (c.holds(q)) {
+    const auto o = static_cast<unsigned>(q - c.base);
+    if (wordsat(q, c.m.blank >> o, c.m.cr >> o, 64 - o, out)) return true;
   }
   if (!text.roomat(q)) return false;
-  const textmasks::masks m = text.at(q);
-  return wordsat(q, m.blank, m.cr, 64, out);
+  c = {q, text.at(q, entrykeys.first(0), entrykeys.first(1))};
+  return wordsat(q, c.m.blank, c.m.cr, 64, out);
 }
 
 // Entries read in place, recorded a batch at a time.
@@ -193,12 +193,13 @@ class entrybatch {
 // then the key just read, or -1 when the next word is still to be read.
 const unsigned char* tallyinplace(const blocktext& text, const unsigned char* p, entrybatch& out,
                                   int& key) {
+  chunk c;  // the last one classified, which the next steps may use
   for (;;) {
-    const keyhit hit = findkey(text, p, entrykeys);
+    const keyhit hit = findkey(text, p, entrykeys, c);
     if (hit.key < 0) return hit.at;
     const unsigned char* q = hit.at + entrykeys.text(static_cast<size_t>(hit.key)).size();
     entrywords e;
-    if (!readentry(text, q, hit, e)) {
+    if (!readentry(text, q, c, e)) {
       key = hit.key;
       return q;
     }

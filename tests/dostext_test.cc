@@ -220,7 +220,8 @@ TEST(KeySearch, AtTheEndOfAFullBlockFindsNothingInPlace) {
   std::string w;
   ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
   r.inplace([&](const unsigned char* first, const unsigned char* last) {
-    const keyhit h = findkey(blocktext(first, last), first, entrykeys);
+    chunk c;
+    const keyhit h = findkey(blocktext(first, last), first, entrykeys, c);
     EXPECT_EQ(-1, h.key);
     EXPECT_EQ(first, h.at);
     return h.at;
