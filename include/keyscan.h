@@ -189,24 +189,21 @@ struct keyhit {
 /// it is white space, and wherever the last byte before it that is no CR
 /// is white space. Stops before the first place it cannot tell about.
 ///
-/// `c` is a chunk the caller has classified already, used when it holds
-/// `from`; on a hit it is the chunk that holds the key, or none.
+/// The chunk from `from` on is classified in full, and on a hit in it `c`
+/// is that chunk, for the words behind the key; else `c` is none. The
+/// chunks behind it are looked at through their candidates only.
 ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from, const keyset& keys,
                               chunk& c) {
   const unsigned char f0 = keys.first(0);
   const unsigned char f1 = keys.first(1);
-  // The first chunk, from the caller or from `from` on, with full masks.
-  if (!c.holds(from)) {
-    if (!text.roomat(from)) return {-1, from};
-    c = {from, text.at(from, f0, f1)};
-  }
-  const auto o = static_cast<unsigned>(from - c.base);
-  const uint64_t here = uint64_t{1} << o;  // a word may start at `from`
-  const uint64_t crbefore = c.m.cr << 1 & ~here;
-  for (uint64_t s = c.m.firsts & (c.m.blank << 1 | here) & ~(here - 1); s != 0; s &= s - 1) {
+  c.base = nullptr;
+  if (!text.roomat(from)) return {-1, from};
+  c = {from, text.at(from, f0, f1)};
+  // A word may start at `from`, bit 0.
+  for (uint64_t s = c.m.firsts & (c.m.blank << 1 | 1); s != 0; s &= s - 1) {
     const auto i = static_cast<unsigned>(std::countr_zero(s));
     // A CR before the word may join it to the one before it.
-    const int k = (crbefore >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
+    const int k = (c.m.cr << 1 >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
     if (k >= 0) return {k, c.base + i};
     if (k == -2) return {-1, settlebefore(from, c.base + i)};
   }

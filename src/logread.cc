@@ -74,29 +74,29 @@ bool findstart(dosreader& log, const date& first) {
 // (none give 0), or "Packet". A huge word costs no memory.
 class countword {
  public:
-  void feed(const unsigned char* b, const unsigned char* e) {
-    for (const unsigned char* p = b; p != e; ++p, ++len_) {
-      const unsigned char c = *p;
-      if (digits_) {
-        // A sign or a digit also rules out "Packet".
-        if (c >= '0' && c <= '9') {
-          v_ = v_ * 10 + static_cast<unsigned>(c - '0');
-          packet_ = false;
-          continue;
-        }
-        if (len_ == 0 && (c == '+' || c == '-')) {
-          negative_ = c == '-';
-          packet_ = false;
-          continue;
-        }
-        digits_ = false;
-      }
-      if (!packet_) return;  // nothing more to learn from this word
-      if (len_ >= packet.size() || c != static_cast<unsigned char>(packet[len_])) {
-        packet_ = false;
-        return;
+  void feed(const unsigned char* p, const unsigned char* e) {
+    if (p == e) return;
+    if (len_ == 0) {
+      packet_ = *p == 'P';  // which rules out a sign and digits
+      if (*p == '+' || *p == '-') {
+        negative_ = *p++ == '-';
+        len_ = 1;
       }
     }
+    while (digits_ && p != e) {
+      const unsigned d = static_cast<unsigned>(*p) - '0';
+      if (d > 9) {
+        digits_ = false;
+        break;
+      }
+      v_ = v_ * 10 + d;
+      ++p;
+      ++len_;
+    }
+    for (; packet_ && p != e; ++p, ++len_) {
+      packet_ = len_ < packet.size() && *p == static_cast<unsigned char>(packet[len_]);
+    }
+    len_ += static_cast<size_t>(e - p);
   }
   void feed(std::string_view w) {
     auto b = reinterpret_cast<const unsigned char*>(w.data());
@@ -108,7 +108,7 @@ class countword {
  private:
   static constexpr std::string_view packet = "Packet";
   size_t len_ = 0;
-  bool packet_ = true;
+  bool packet_ = false;
   bool digits_ = true;
   bool negative_ = false;
   uint64_t v_ = 0;
@@ -153,17 +153,17 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr,
 
 // Reads in place the count, the two words and the tag behind the key the
 // search found, from q, the white space behind the key; false when the
-// block cannot tell. Uses the chunk `c` when it reaches far enough, mostly
-// so with short entries, and else classifies one from q, which `c` then is.
-ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, chunk& c,
+// block cannot tell. Uses the search's chunk `c` when it reaches far
+// enough, mostly so with short entries.
+ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, const chunk& c,
                               entrywords& out) {
   if (c.holds(q)) {
     const auto o = static_cast<unsigned>(q - c.base);
     if (wordsat(q, c.m.blank >> o, c.m.cr >> o, 64 - o, out)) return true;
   }
   if (!text.roomat(q)) return false;
-  c = {q, text.at(q, entrykeys.first(0), entrykeys.first(1))};
-  return wordsat(q, c.m.blank, c.m.cr, 64, out);
+  const textmasks::masks m = text.at(q);
+  return wordsat(q, m.blank, m.cr, 64, out);
 }
 
 // Entries read in place, recorded a batch at a time.
@@ -193,8 +193,8 @@ class entrybatch {
 // then the key just read, or -1 when the next word is still to be read.
 const unsigned char* tallyinplace(const blocktext& text, const unsigned char* p, entrybatch& out,
                                   int& key) {
-  chunk c;  // the last one classified, which the next steps may use
   for (;;) {
+    chunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
     if (hit.key < 0) return hit.at;
     const unsigned char* q = hit.at + entrykeys.text(static_cast<size_t>(hit.key)).size();

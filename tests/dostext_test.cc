@@ -198,15 +198,17 @@ TEST(TextMasks, ClassifiersAgree) {
   static const unsigned char bytes[] = {'T',  'S',  'o',  ' ',  '\t', '\n', '\v', '\f', '\r',
                                         0x08, 0x0E, 0x1F, 0x21, 0x00, 0x80, 0xFF, 0xD4};
   std::mt19937 rng(7);
-  unsigned char buf[64];
+  unsigned char buf[1 + 64];
+  const unsigned char* p = buf + 1;  // candidates() looks at p[-1]
   for (int round = 0; round < 20000; ++round) {
     for (unsigned char& c : buf) c = bytes[rng() % std::size(bytes)];
     const unsigned char f0 = bytes[rng() % 3], f1 = bytes[rng() % 3];
-    const textmasks::masks plain = textmasks::plain::classify(buf, f0, f1);
-    const textmasks::masks fast = textmasks::classify(buf, f0, f1);
+    const textmasks::masks plain = textmasks::plain::classify(p, f0, f1);
+    const textmasks::masks fast = textmasks::classify(p, f0, f1);
     ASSERT_EQ(plain.blank, fast.blank);
     ASSERT_EQ(plain.cr, fast.cr);
     ASSERT_EQ(plain.firsts, fast.firsts);
+    ASSERT_EQ(textmasks::plain::candidates(p, f0, f1), textmasks::candidates(p, f0, f1));
   }
 }
 
