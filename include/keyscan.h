@@ -83,6 +83,15 @@ class keyset {
       first_[nfirst_++] = e.first;
     }
     if (nfirst_ == 1) first_[1] = first_[0];
+    // The keys by first byte: those of first_[0], then those of first_[1].
+    size_t j = 0;
+    for (size_t g = 0; g < nfirst_; ++g) {
+      group_[g] = j;
+      for (size_t i = 0; i < n_; ++i) {
+        if (keys_[i].first == first_[g]) order_[j++] = i;
+      }
+    }
+    group_[nfirst_] = group_[2] = j;
   }
 
   size_t size() const { return n_; }
@@ -98,30 +107,37 @@ class keyset {
     return -1;
   }
 
-  /// The key spelled at c, a word start whose byte is a key's first byte,
+  /// The key spelled at c, a word start whose byte is one of first(),
   /// with 17 bytes behind it readable: its index, -1 for none, -2 when a CR
   /// among the letters or right behind them leaves it open.
   int spelledat(const unsigned char* c) const {
-    const uint64_t w0 = load8(c);
-    const uint64_t w1 = load8(c + 8);
-    int found = -1;
-    bool open = false;
-    for (size_t i = 0; i < n_; ++i) {
-      const key& k = keys_[i];
-      // m: the first byte that differs from the key, or the one behind it.
-      const uint64_t d0 = (w0 ^ k.word[0]) & k.mask[0];
-      const uint64_t d1 = (w1 ^ k.word[1]) & k.mask[1];
-      const size_t m = d0 != 0 ? firstbyte(d0) : d1 != 0 ? 8 + firstbyte(d1) : k.text.size();
-      // The bytes before m are the key's, none of them a CR; a CR at m may
-      // be dropped to spell the key or end it, so the block cannot tell,
-      // and then no other key can be told either.
-      open |= c[m] == 0x0D;
-      if (m == k.text.size() && isblankbyte(c[m])) found = static_cast<int>(i);
+    if (group_[1] - group_[0] == 1 && group_[2] - group_[1] <= 1) {
+      // One key for each first byte, mostly so: only c's can be spelled.
+      const size_t i = order_[c[0] == first_[0] ? group_[0] : group_[1]];
+      return spelledby(c, i);
     }
-    return open ? -2 : found;
+    int found = -1;
+    for (size_t i = 0; i < n_; ++i) {
+      // A CR at one key's end or first difference leaves every key open.
+      if (const int k = spelledby(c, i); k != -1) found = k == -2 || found == -2 ? -2 : k;
+    }
+    return found;
   }
 
  private:
+  // Whether key i is spelled at c: i, -1 when not, -2 when a CR leaves it open.
+  int spelledby(const unsigned char* c, size_t i) const {
+    const key& k = keys_[i];
+    const uint64_t d0 = (load8(c) ^ k.word[0]) & k.mask[0];
+    const uint64_t d1 = (load8(c + 8) ^ k.word[1]) & k.mask[1];
+    // m: the first byte that differs from the key, or the one behind it.
+    const size_t m = d0 != 0 ? firstbyte(d0) : d1 != 0 ? 8 + firstbyte(d1) : k.text.size();
+    // The bytes before m are the key's, none of them a CR; a CR at m may
+    // be dropped to spell the key or end it, so the block cannot tell.
+    if (c[m] == 0x0D) return -2;
+    return m == k.text.size() && isblankbyte(c[m]) ? static_cast<int>(i) : -1;
+  }
+
   // The bytes [at, at + 8) of k as load8() reads them, zero-padded; or with
   // `ones`, 0xFF under each byte of k.
   static constexpr uint64_t pack8(std::string_view k, size_t at, bool ones) {
@@ -152,6 +168,8 @@ class keyset {
   size_t n_ = 0;
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
+  size_t order_[4] = {0, 0, 0, 0};  // key indexes by first byte
+  size_t group_[3] = {0, 0, 0};     // the keys of first_[g]: order_[group_[g], group_[g + 1])
 };
 
 /// The masks of the 64 bytes from `base`; no chunk while base is null.
