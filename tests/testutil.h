@@ -51,7 +51,8 @@ std::string dos(std::string_view s);
 
 struct runresult {
   int status = -1;
-  std::string out;  // standard output
+  std::string out;    // standard output
+  long maxrsskb = 0;  // peak resident memory, from runmeasured() only
 };
 
 /// Runs the orvantis binary in the current directory, under faketime at
@@ -59,6 +60,16 @@ struct runresult {
 /// environment ("NAME=value" each).
 runresult runbinary(const std::vector<std::string>& args, date today = {},
                     const std::vector<std::string>& env = {});
+
+/// runbinary() from a forked helper, whose children's peak memory is then
+/// the run's: `maxrsskb` is the binary's, or the few megabytes of the test
+/// process, whichever is more.
+runresult runmeasured(const std::vector<std::string>& args, date today = {},
+                      const std::vector<std::string>& env = {});
+
+/// Runs the orvantis binary directly (no faketime, TERM unset) in the
+/// current directory with its address space cut to `addressbytes`.
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes);
 
 /// Runs in-process in the current directory; console text in `out`.
 runresult runinprocess(const std::vector<std::string>& args, date today,
