@@ -194,7 +194,9 @@ measure() {
 }
 
 # check_reports BOARD EXPECT: compares the reports in BOARD with what the
-# generator tallied: the window line, every row and both totals, CR LF ends.
+# generator tallied: the window, every row's tag and total and both totals,
+# field by field (the layout is the report writer's and its tests' business),
+# and CR LF line ends.
 check_reports() {
   local board=$1 expect=$2
   if [ "$(date +%Y-%m-%d)" != "$end" ]; then
@@ -212,31 +214,27 @@ check_reports() {
     awk '
       FNR == 1 && FILENAME != "ORVANTIS.CFG" { first = $2; last = $3; next }
       FILENAME == "ORVANTIS.CFG" { sub(/\r$/, ""); letters[++n] = substr($0, 1, 1); next }
-      {
-        g = $1; pad = length($2) < 36 ? 36 - length($2) : 0
-        rows[g] = rows[g] sprintf("     %s%" pad "s%.0f\n", $2, "", $3 + $4)
-        inc[g] += $3; out[g] += $4
-      }
+      { g = $1; rows[g] = rows[g] sprintf("%s %.0f\n", $2, $3 + $4); inc[g] += $3; out[g] += $4 }
       END {
         for (i = 1; i <= n; i++) {
           g = letters[i]
-          printf "== %sECHO.TXT\n from %s to %s.\n%s", g, first, last, rows[g]
-          printf "     Total number of Incoming Messages : %.0f\n", inc[g]
-          printf "     Total number of Outgoing Messages : %.0f\n", out[g]
+          printf "== %sECHO.TXT\nwindow %s %s\n%s", g, first, last, rows[g]
+          printf "in %.0f\nout %.0f\n", inc[g], out[g]
         }
       }' "$expect" ORVANTIS.CFG >"$scratch/expected.txt"
-    # What they say.
+    # What they say: the rows lie between the column heads and the blank line.
     files=$(awk '{ sub(/\r$/, ""); printf "%sECHO.TXT ", substr($0, 1, 1) }' ORVANTIS.CFG)
     # shellcheck disable=SC2086
     awk '
       FNR == 1 { print "== " FILENAME; state = 0 }
       sub(/\r$/, "") == 0 { print "line " FNR " does not end in CR LF" }
-      FNR == 2 { print; next }
-      state == 0 && /^     Echo Tag +Number$/ { state = 1; next }
+      FNR == 2 { d = $4; sub(/\.$/, "", d); print "window " $2 " " d; next }
+      state == 0 && $1 == "Echo" && $2 == "Tag" { state = 1; next }
       state == 1 && $0 == "" { state = 2; next }
       state == 2 && $0 == "" { state = 3; next }
-      state == 2 { print; next }
-      /^     Total number of / { print }' $files >"$scratch/actual.txt"
+      state == 2 { print $1 " " $2; next }
+      /Total number of Incoming Messages/ { print "in " $NF }
+      /Total number of Outgoing Messages/ { print "out " $NF }' $files >"$scratch/actual.txt"
   ) || return 1
   if ! cmp -s "$scratch/expected.txt" "$scratch/actual.txt"; then
     echo "bench: the reports in $board are wrong; first differences (- expected, + written):" >&2
