@@ -22,17 +22,13 @@ namespace {
 using namespace orv;
 
 void checktable(const echotags& t) {
-  size_t slots = t.tags.size();
-  FUZZCHECK(slots >= 1);
-  FUZZCHECK(t.echogroup.size() == slots);
-  FUZZCHECK(t.numoftags() == slots - 1);
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    const std::string& tag = t.tags[x];
+    const std::string& tag = t.tag(x);
     FUZZCHECK(!tag.empty());
     for (unsigned char c : tag) FUZZCHECK(!isblankbyte(c) && c != 0x1A);
     FUZZCHECK(t.find(tag) == x);
     FUZZCHECK(t.numtag(x) == addcount(t.status(x)[0], t.status(x)[1]));
-    FUZZCHECK(t.echogroup[x] == 0);
+    FUZZCHECK(t.group(x) == 0);
   }
 }
 

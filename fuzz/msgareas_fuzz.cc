@@ -26,7 +26,7 @@ std::vector<unsigned char> expectedgroups(const echotags& t, std::string_view re
     size_t len = static_cast<unsigned char>(recs[at + 31]);
     std::string_view tag = recs.substr(at + 32, len < 30 ? len : 30);
     for (size_t x = 1; x <= t.numoftags(); ++x) {
-      if (t.tags[x] != tag) continue;
+      if (t.tag(x) != tag) continue;
       groups[x] = static_cast<unsigned char>(recs[at + 158]);
       ++matches;
       break;
@@ -41,7 +41,7 @@ void checkgroups(const echotags& t, std::string_view recs, size_t chunk) {
   memsource src(recs, chunk);
   assigngroupsfrom(src, table);
   FUZZCHECK(fuzz::samecounts(table, t));
-  FUZZCHECK(table.echogroup == expectedgroups(t, recs));
+  FUZZCHECK(fuzz::groupsof(table) == expectedgroups(t, recs));
 }
 
 }  // namespace

@@ -68,19 +68,20 @@ class echotags {
   /// The slot holding `tag`, or 0 when it is not in the table.
   size_t find(std::string_view tag) const;
 
-  void setgroup(size_t slot, unsigned char letter) { echogroup[slot] = letter; }
+  void setgroup(size_t slot, unsigned char letter) { groups_[slot] = letter; }
 
   /// Number of slots in use; valid slots are 1 to numoftags().
-  size_t numoftags() const { return tags.size() - 1; }
+  size_t numoftags() const { return tags_.size() - 1; }
+
+  /// The tag of slot x.
+  const std::string& tag(size_t x) const { return tags_[x]; }
+  /// The echo-area group of slot x; 0 for none.
+  unsigned char group(size_t x) const { return groups_[x]; }
 
   /// Total messages of slot x, incoming plus outgoing.
   int64_t numtag(size_t x) const { return addcount(status(x)[0], status(x)[1]); }
   /// Messages of slot x: [0] incoming (tossed), [1] outgoing (scanned).
   const std::array<int64_t, 2>& status(size_t x) const { return index_[where_[x]].status; }
-
-  // Parallel tables indexed by slot.
-  std::vector<std::string> tags;
-  std::vector<unsigned char> echogroup;  // 0: no group
 
  private:
   // A tag's look-up key: its length, and two words that hold a tag of up to
@@ -139,7 +140,7 @@ class echotags {
       const indexentry& e = index_[i];
       // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
       if (e.slot == 0 ||
-          (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags[e.slot] == tag))) {
+          (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags_[e.slot] == tag))) {
         return i;
       }
     }
@@ -157,10 +158,13 @@ class echotags {
   void insert(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir);
   void grow();
 
-  std::vector<indexentry> index_;  // size a power of two, a quarter or half full
-  size_t mask_ = 0;                // index_.size() - 1
-  bool large_ = false;             // the index takes more than a megabyte
-  std::vector<size_t> where_;      // slot -> its index position; slot 0 unused
+  // Parallel tables indexed by slot.
+  std::vector<std::string> tags_;
+  std::vector<unsigned char> groups_;  // 0: no group
+  std::vector<indexentry> index_;      // size a power of two, a quarter or half full
+  size_t mask_ = 0;                    // index_.size() - 1
+  bool large_ = false;                 // the index takes more than a megabyte
+  std::vector<size_t> where_;          // slot -> its index position; slot 0 unused
 };
 
 }  // namespace orv

@@ -604,7 +604,7 @@ TEST(HostileTally, FiftyMegabyteTagIsKeptWhole) {
   echotags t;
   tallylog(r, ktoday, t);
   ASSERT_EQ(1u, t.numoftags());
-  EXPECT_TRUE(t.tags[1] == big);
+  EXPECT_TRUE(t.tag(1) == big);
   EXPECT_EQ(6, t.numtag(1));
 }
 

@@ -51,7 +51,7 @@ std::string tallyof(std::string_view log, date today = {18, 1, 1993}) {
   EXPECT_TRUE(r.metend()) << "the log is read to its end";
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
+    out += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
            "=" + std::to_string(t.numtag(x)) + ";";
   }
   return out;

@@ -23,7 +23,7 @@ std::string groupsof(const std::vector<std::string>& tags, const std::string& fi
   assigngroupsfrom(src, t);
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + "=" + (t.echogroup[x] ? std::string(1, t.echogroup[x]) : "-") + ",";
+    out += t.tag(x) + "=" + (t.group(x) ? std::string(1, t.group(x)) : "-") + ",";
   }
   return out;
 }
@@ -99,7 +99,7 @@ TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
   std::filesystem::remove("MESSAGES.EZY");
   test::putfile("MESSAGES.EZY", arearec("NET", 'W'));
   EXPECT_FALSE(assigngroups(t));
-  EXPECT_EQ('W', t.echogroup[1]);
+  EXPECT_EQ('W', t.group(1));
 }
 
 }  // namespace
