@@ -176,8 +176,6 @@ class keyset {
 struct chunk {
   const unsigned char* base = nullptr;
   textmasks::masks m{0, 0, 0};
-  /// Whether p lies in the chunk.
-  bool holds(const unsigned char* p) const { return base != nullptr && p >= base && p - base < 64; }
 };
 
 /// The last white-space byte that is no CR in [from, c), or `from`: where

@@ -130,23 +130,25 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr,
   // Words start where white space gives way and end where it comes back.
   uint64_t starts = ~blank & blank << 1;
   uint64_t ends = blank & ~(blank << 1) & ~uint64_t{1};
-  const auto s0 = static_cast<unsigned>(std::countr_zero(starts));
-  const auto e0 = static_cast<unsigned>(std::countr_zero(ends));
+  const uint64_t s0 = starts;
+  const uint64_t e0 = ends;
   for (int i = 0; i < 3; ++i) {
     starts &= starts - 1;
     ends &= ends - 1;
   }
-  const auto e3 = static_cast<unsigned>(std::countr_zero(ends));  // 64 for none
-  if (e3 + 1 >= known) return false;  // the byte behind the tag must be known too
+  // The tag must end, and the byte behind it be known, inside the masks;
+  // then every bit looked for below is there.
+  if ((ends & ((uint64_t{1} << (known - 1)) - 1)) == 0) return false;
+  const auto at = [](uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); };
+  const unsigned e3 = at(ends);
   // A CR is dropped, so it joins the bytes on its two sides when neither
   // is white space; the masks take it for white space, so they only tell
   // where no CR stands between two word bytes or CRs.
   const uint64_t w = ~blank | cr;
   if ((cr & w << 1 & w >> 1 & ((uint64_t{2} << e3) - 1)) != 0) return false;
-  const auto s3 = static_cast<unsigned>(std::countr_zero(starts));
-  out.count = {reinterpret_cast<const char*>(q) + s0, e0 - s0};
-  out.tag = {reinterpret_cast<const char*>(q) + s3, e3 - s3};
-  out.countend = q + e0;
+  out.count = {reinterpret_cast<const char*>(q) + at(s0), at(e0) - at(s0)};
+  out.tag = {reinterpret_cast<const char*>(q) + at(starts), e3 - at(starts)};
+  out.countend = q + at(e0);
   out.end = q + e3;
   return true;
 }
@@ -157,9 +159,11 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr,
 // enough, mostly so with short entries.
 ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, const chunk& c,
                               entrywords& out) {
-  if (c.holds(q)) {
-    const auto o = static_cast<unsigned>(q - c.base);
-    if (wordsat(q, c.m.blank >> o, c.m.cr >> o, 64 - o, out)) return true;
+  if (c.base != nullptr) {
+    const auto o = static_cast<size_t>(q - c.base);
+    if (o < 64 && wordsat(q, c.m.blank >> o, c.m.cr >> o, static_cast<unsigned>(64 - o), out)) {
+      return true;
+    }
   }
   if (!text.roomat(q)) return false;
   const textmasks::masks m = text.at(q);
