@@ -83,15 +83,6 @@ class keyset {
       first_[nfirst_++] = e.first;
     }
     if (nfirst_ == 1) first_[1] = first_[0];
-    // The keys by first byte: those of first_[0], then those of first_[1].
-    size_t j = 0;
-    for (size_t g = 0; g < nfirst_; ++g) {
-      group_[g] = j;
-      for (size_t i = 0; i < n_; ++i) {
-        if (keys_[i].first == first_[g]) order_[j++] = i;
-      }
-    }
-    group_[nfirst_] = group_[2] = j;
   }
 
   size_t size() const { return n_; }
@@ -111,17 +102,14 @@ class keyset {
   /// with 17 bytes behind it readable: its index, -1 for none, -2 when a CR
   /// among the letters or right behind them leaves it open.
   int spelledat(const unsigned char* c) const {
-    if (group_[1] - group_[0] == 1 && group_[2] - group_[1] <= 1) {
-      // One key for each first byte, mostly so: only c's can be spelled.
-      const size_t i = order_[c[0] == first_[0] ? group_[0] : group_[1]];
-      return spelledby(c, i);
-    }
-    int found = -1;
+    // Mostly one key starts with c's byte: the branch on it is well
+    // guessed, and the compare then runs ahead of what it depends on.
     for (size_t i = 0; i < n_; ++i) {
+      if (keys_[i].first != c[0]) continue;
       // A CR at one key's end or first difference leaves every key open.
-      if (const int k = spelledby(c, i); k != -1) found = k == -2 || found == -2 ? -2 : k;
+      if (const int k = spelledby(c, i); k != -1) return k;
     }
-    return found;
+    return -1;
   }
 
  private:
@@ -168,8 +156,6 @@ class keyset {
   size_t n_ = 0;
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
-  size_t order_[4] = {0, 0, 0, 0};  // key indexes by first byte
-  size_t group_[3] = {0, 0, 0};     // the keys of first_[g]: order_[group_[g], group_[g + 1])
 };
 
 /// The masks of the 64 bytes from `base`; no chunk while base is null.
