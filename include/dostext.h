@@ -79,6 +79,9 @@ class dosreader {
 
   /// `blocksize` is a parameter only so tests can force block seams.
   explicit dosreader(bytesource& src, size_t block = blocksize);
+  ~dosreader();
+  dosreader(const dosreader&) = delete;
+  dosreader& operator=(const dosreader&) = delete;
 
   /// True once a read has tried to go beyond the last byte.
   bool metend() const { return metend_; }

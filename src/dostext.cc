@@ -9,6 +9,25 @@
 #include "keyscan.h"
 #include "textmasks.h"
 
+// Under AddressSanitizer the part of the block behind the bytes read is
+// poisoned, so that a read in place beyond them is caught, as a read
+// beyond a buffer of their size would be.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANTIS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTIS_ASAN 1
+#endif
+#endif
+#ifdef ORVANTIS_ASAN
+#include <sanitizer/asan_interface.h>
+#define ORVANTIS_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ORVANTIS_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ORVANTIS_POISON(p, n) static_cast<void>(0)
+#define ORVANTIS_UNPOISON(p, n) static_cast<void>(0)
+#endif
+
 namespace orv {
 
 filesource::~filesource() {
@@ -32,7 +51,10 @@ dosreader::dosreader(bytesource& src, size_t block)
       buf_(static_cast<unsigned char*>(::operator new[](block == 0 ? 1 : block, blockalign))),
       cap_(block == 0 ? 1 : block) {
   pos_ = end_ = buf_.get();
+  ORVANTIS_POISON(buf_.get(), cap_);
 }
+
+dosreader::~dosreader() { ORVANTIS_UNPOISON(buf_.get(), cap_); }
 
 namespace {
 
@@ -71,6 +93,7 @@ const unsigned char* skipblanks(const unsigned char* p, const unsigned char* e) 
 bool dosreader::fill() {
   unsigned char* base = buf_.get();
   pos_ = end_ = base;
+  ORVANTIS_UNPOISON(base, cap_);
   while (!srcdone_) {
     size_t got = src_.read(base, cap_);
     if (got == 0) {
@@ -83,9 +106,10 @@ bool dosreader::fill() {
       end_ = static_cast<const unsigned char*>(z);
       srcdone_ = true;
     }
-    if (end_ != base) return true;
+    if (end_ != base) break;
   }
-  return false;
+  ORVANTIS_POISON(end_, cap_ - static_cast<size_t>(end_ - base));
+  return end_ != base;
 }
 
 bool dosreader::nextreal() {
