@@ -22,14 +22,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ezylog.h"
 #include "tagset.h"
 
 namespace {
 
 namespace chr = std::chrono;
-
-constexpr std::string_view kmonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // No generated line is longer than this, CR LF included.
 constexpr size_t kmaxline = 200;
@@ -42,6 +40,8 @@ struct options {
   double skew = 1.0;
   chr::year_month_day end{};
   bool haveend = false;
+  uint64_t nulrun = 0;
+  bool shortlines = false;
   std::string output;
   std::string expect;
 };
@@ -58,6 +58,10 @@ void usage(std::FILE* to) {
       "  --end Y-M-D   date of the last day, default today\n"
       "  --skew S      Zipf exponent of the tags' popularity, default 1.0\n"
       "  --seed N      default 1; the same options give the same bytes\n"
+      "  --short-lines one entry a line and nothing else between the date headers:\n"
+      "                \"  00:58:47 Tossed 3 messages into FIDO.SYSOP\"\n"
+      "  --nul-run N   N NUL bytes and a line end before the log, as a crash of the\n"
+      "                machine can leave them; --size counts the log without them\n"
       "  --expect FILE writes the window and each tallied tag's counts to FILE\n",
       to);
 }
@@ -65,26 +69,6 @@ void usage(std::FILE* to) {
 [[noreturn]] void die(const std::string& msg) {
   std::fprintf(stderr, "genlog: %s\n", msg.c_str());
   std::exit(2);
-}
-
-bool parsedate(std::string_view s, chr::year_month_day& out) {
-  int y = 0;
-  unsigned m = 0;
-  unsigned d = 0;
-  char tail = 0;
-  std::string str(s);
-  if (std::sscanf(str.c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3) return false;
-  out = chr::year_month_day{chr::year{y}, chr::month{m}, chr::day{d}};
-  return out.ok();
-}
-
-chr::year_month_day today() {
-  std::time_t now = std::time(nullptr);
-  const std::tm* t = std::localtime(&now);
-  if (t == nullptr) die("cannot read the system date");
-  return chr::year_month_day{chr::year{t->tm_year + 1900},
-                             chr::month{static_cast<unsigned>(t->tm_mon + 1)},
-                             chr::day{static_cast<unsigned>(t->tm_mday)}};
 }
 
 options parseargs(int argc, char** argv) {
@@ -105,6 +89,10 @@ options parseargs(int argc, char** argv) {
       count(o.tags);
     } else if (a == "--days") {
       count(o.days);
+    } else if (a == "--nul-run") {
+      count(o.nulrun);
+    } else if (a == "--short-lines") {
+      o.shortlines = true;
     } else if (a == "--in-window") {
       o.days = 7;
     } else if (a == "--seed") {
@@ -116,7 +104,8 @@ options parseargs(int argc, char** argv) {
       if (e == s.c_str() || *e != '\0' || !(o.skew >= 0 && o.skew <= 10)) die("bad skew: " + s);
     } else if (a == "--end") {
       std::string_view s = value();
-      if (!parsedate(s, o.end)) die("bad date (want YYYY-MM-DD): " + std::string(s));
+      if (!ezylog::parseymd(std::string(s), o.end))
+        die("bad date (want YYYY-MM-DD): " + std::string(s));
       o.haveend = true;
     } else if (a == "--expect") {
       o.expect = value();
@@ -139,7 +128,7 @@ options parseargs(int argc, char** argv) {
   if (o.tags == 0 || o.tags > 100'000'000) die("--tags must be 1 to 100000000");
   if (o.days == 0 || o.days > 1'000'000) die("--days must be 1 to 1000000");
   if (o.size / o.days < 1024) die("--size must allow at least 1024 bytes a day");
-  if (!o.haveend) o.end = today();
+  if (!o.haveend) o.end = ezylog::today();
   return o;
 }
 
@@ -179,10 +168,6 @@ class blockwriter {
       v /= 10;
     } while (v != 0);
     while (n > 0) *p_++ = tmp[--n];
-  }
-  void two(unsigned v) {
-    *p_++ = static_cast<char>('0' + v / 10);
-    *p_++ = static_cast<char>('0' + v % 10);
   }
   void hex8(uint64_t v) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -280,44 +265,26 @@ class loggen {
   enum class st { start, packet, tossing, closepacket, scanstart, scanning, pack, finish };
 
   void startday(chr::sys_days day, bool inwindow) {
-    chr::year_month_day ymd{day};
-    unsigned d = static_cast<unsigned>(ymd.day());
-    prefix_[0] = ' ';
-    prefix_[1] = ' ';
-    prefix_[2] = static_cast<char>('0' + d / 10);
-    prefix_[3] = static_cast<char>('0' + d % 10);
-    prefix_[4] = '-';
-    std::memcpy(prefix_ + 5, kmonths[static_cast<unsigned>(ymd.month()) - 1].data(), 3);
-    prefix_[8] = ' ';
+    day_ = chr::year_month_day{day};
     tallying_ = inwindow;
     daystart_ = out_.pos();
   }
 
   void header(chr::sys_days day) {
-    chr::year_month_day ymd{day};
     out_.room();
-    out_.put("---------- ");
-    out_.num(static_cast<unsigned>(ymd.day()));
-    out_.put(' ');
-    out_.put(kmonths[static_cast<unsigned>(ymd.month()) - 1]);
-    out_.put(' ');
-    out_.num(static_cast<uint64_t>(static_cast<int>(ymd.year())));
-    out_.put("  Ezymail 1.02");
+    ezylog::header(out_, chr::year_month_day{day});
     out_.eol();
   }
 
   // "  15-Jan 01:23:45  ", the time running through the day with the bytes.
-  void stamp() {
+  // The stamp's time is that of its ninth byte, where the time begins.
+  void stamp() { ezylog::stamp(out_, day_, second(9)); }
+
+  // The time `ahead` bytes on: it runs through the day with the bytes.
+  unsigned second(uint64_t ahead = 0) const {
     uint64_t span = dayend_ > daystart_ ? dayend_ - daystart_ : 1;
-    uint64_t done = std::min(out_.pos() - daystart_, span);
-    unsigned sec = static_cast<unsigned>(done * 86399 / span);
-    out_.put(std::string_view(prefix_, sizeof prefix_));
-    out_.two(sec / 3600);
-    out_.put(':');
-    out_.two(sec / 60 % 60);
-    out_.put(':');
-    out_.two(sec % 60);
-    out_.put("  ");
+    uint64_t done = std::min(out_.pos() + ahead - daystart_, span);
+    return static_cast<unsigned>(done * 86399 / span);
   }
 
   void node() {
@@ -350,16 +317,16 @@ class loggen {
   void entry(bool tossed) {
     uint32_t t = picktag(true);
     uint64_t c = count();
-    out_.put(tossed ? "Tossed " : "Scanned ");
-    out_.num(c);
-    out_.put(c == 1 ? " message " : " messages ");
-    out_.put(tossed ? "to " : "from ");
-    out_.put(tags_[t]);
+    ezylog::entry(out_, tossed, c, tags_[t]);
     if (tossed) {
       sessiontossed_ += c;
     } else {
       sessionscanned_ += c;
     }
+    tallyentry(tossed, t, c);
+  }
+
+  void tallyentry(bool tossed, uint32_t t, uint64_t c) {
     if (tallying_ && !in_.empty()) {
       last_ = {true, seen_[t] == 0, tossed, t, c};
       if (seen_[t] == 0) {
@@ -384,6 +351,10 @@ class loggen {
   void nextline() {
     last_.valid = false;
     out_.room();
+    if (o_.shortlines) {
+      shortline();
+      return;
+    }
     stamp();
     switch (state_) {
       case st::start:
@@ -481,6 +452,20 @@ class loggen {
     out_.eol();
   }
 
+  // "  00:58:47 Tossed 3 messages into FIDO.SYSOP": a time and an entry, a
+  // quarter of them outgoing.
+  void shortline() {
+    out_.put("  ");
+    ezylog::clock(out_, second());
+    out_.put(' ');
+    const bool tossed = (r_.next() & 3) != 0;
+    const uint32_t t = picktag(true);
+    const uint64_t c = count();
+    ezylog::entry(out_, tossed, c, tags_[t], "into");
+    tallyentry(tossed, t, c);
+    out_.eol();
+  }
+
   void bundle() {
     out_.hex8(r_.next());
     out_.put('.');
@@ -506,12 +491,7 @@ class loggen {
   void writeexpect(chr::sys_days winfirst, chr::sys_days last) {
     std::FILE* f = std::fopen(o_.expect.c_str(), "wb");
     if (f == nullptr) die("cannot create " + o_.expect);
-    auto dmy = [](chr::sys_days d) {
-      chr::year_month_day ymd{d};
-      return std::to_string(static_cast<unsigned>(ymd.day())) + "-" +
-             std::to_string(static_cast<unsigned>(ymd.month())) + "-" +
-             std::to_string(static_cast<int>(ymd.year()));
-    };
+    auto dmy = [](chr::sys_days d) { return ezylog::dmy(chr::year_month_day{d}); };
     std::fprintf(f, "window %s %s\n", dmy(winfirst).c_str(), dmy(last).c_str());
     for (uint32_t t : order_) {
       std::fprintf(f, "%c %s %lld %lld\n", bench::networkof(t).group, tags_[t].c_str(),
@@ -529,7 +509,7 @@ class loggen {
   std::vector<uint32_t> cover_;
   size_t covered_ = 0;
 
-  char prefix_[9] = {};
+  chr::year_month_day day_{};
   bool tallying_ = false;
   uint64_t daystart_ = 0;
   uint64_t dayend_ = 0;
@@ -565,6 +545,15 @@ int main(int argc, char** argv) {
   options o = parseargs(argc, argv);
   std::FILE* f = o.output == "-" ? stdout : std::fopen(o.output.c_str(), "wb");
   if (f == nullptr) die("cannot create " + o.output);
+  if (o.nulrun != 0) {
+    std::vector<char> zeros(1u << 20, 0);
+    for (uint64_t left = o.nulrun; left != 0;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+      if (std::fwrite(zeros.data(), 1, n, f) != n) die("write failed: " + o.output);
+      left -= n;
+    }
+    if (std::fputs("\r\n", f) == EOF) die("write failed: " + o.output);
+  }
   blockwriter out(f);
   loggen gen(o, out);
   gen.run();

@@ -6,6 +6,8 @@
 #   (b) the whole log inside the window, 400 tags
 #   (c) the whole log inside the window, 100000 tags (MESSAGES.EZY of 100000 areas)
 #   (d) a 1 MB log with a MESSAGES.EZY of 100000 areas against one of 400
+#   (e) the whole log inside the window in short lines, one entry a line, 400 tags
+#   (f) a run of NUL bytes of the size, then a week of log (1% of the size)
 # Every case's reports are checked against the generator's own tally.
 #
 # Usage: bench/run.sh [size]    size of the logs of (a) to (c): bytes, or with
@@ -13,6 +15,8 @@
 # Environment: BENCH_RUNS   runs of each timing, the best one counts (default 5)
 #              BENCH_DIR    scratch directory (default a new one under $TMPDIR or /tmp)
 #              BENCH_KEEP=1 keeps the scratch directory
+#              BENCH_BASELINE another orvantis binary, timed by turns with this
+#                           one on every log, for before-and-after figures
 # Exit status: 0 when everything ran and the reports were right, whether the
 # targets hold or not; 1 when the build, a generator or the program failed,
 # or a report was wrong.
@@ -67,6 +71,11 @@ genareas=$build/bench/genareas
 for b in "$orvantis" "$genlog" "$genareas"; do
   [ -x "$b" ] || die "missing after the build: $b"
 done
+baseline=${BENCH_BASELINE:-}
+if [ -n "$baseline" ]; then
+  baseline=$(cd "$(dirname "$baseline")" && pwd)/$(basename "$baseline")
+  [ -x "$baseline" ] || die "BENCH_BASELINE is no program: $baseline"
+fi
 
 # --- scratch directory ---------------------------------------------------------
 if [ -n "${BENCH_DIR:-}" ]; then
@@ -156,22 +165,28 @@ runonce() {
 }
 
 # measure DIR [wc]: times the program on DIR's log $runs times, and with
-# "wc" LC_ALL=C wc -w as often, each wc run just before a run of the
-# program, so that both see the machine in the same state. Sets orv_best and
-# wc_best (the fastest runs, in microseconds) and rss_kb (the largest peak
-# resident set of the program). The program runs last, for check_reports.
+# "wc" LC_ALL=C wc -w as often, each wc run (and each run of the baseline)
+# just before a run of the program, so that all see the machine in the same
+# state. Sets orv_best, orv_worst, wc_best, wc_worst, base_best and
+# base_worst (microseconds) and rss_kb (the largest peak resident set of the
+# program). The program runs last, for check_reports.
 measure() {
   local dir=$1 with_wc=${2:-} i
-  orv_best=
-  wc_best=
-  rss_kb=
+  orv_best= orv_worst= wc_best= wc_worst= base_best= base_worst= rss_kb=
   for ((i = 0; i < runs; i++)); do
     if [ -n "$with_wc" ]; then
       runonce "$dir" wc -w EZYMAIL.LOG
       if [ -z "$wc_best" ] || [ "$run_us" -lt "$wc_best" ]; then wc_best=$run_us; fi
+      if [ -z "$wc_worst" ] || [ "$run_us" -gt "$wc_worst" ]; then wc_worst=$run_us; fi
+    fi
+    if [ -n "$baseline" ]; then
+      runonce "$dir" "$baseline" EZYMAIL.LOG
+      if [ -z "$base_best" ] || [ "$run_us" -lt "$base_best" ]; then base_best=$run_us; fi
+      if [ -z "$base_worst" ] || [ "$run_us" -gt "$base_worst" ]; then base_worst=$run_us; fi
     fi
     runonce "$dir" "$orvantis" EZYMAIL.LOG
     if [ -z "$orv_best" ] || [ "$run_us" -lt "$orv_best" ]; then orv_best=$run_us; fi
+    if [ -z "$orv_worst" ] || [ "$run_us" -gt "$orv_worst" ]; then orv_worst=$run_us; fi
     if [ -n "$run_rss" ] && { [ -z "$rss_kb" ] || [ "$run_rss" -gt "$rss_kb" ]; }; then
       rss_kb=$run_rss
     fi
@@ -179,7 +194,9 @@ measure() {
 }
 
 # check_reports BOARD EXPECT: compares the reports in BOARD with what the
-# generator tallied: the window line, every row and both totals, CR LF ends.
+# generator tallied: the window, every row's tag and total and both totals,
+# field by field (the layout is the report writer's and its tests' business),
+# and CR LF line ends.
 check_reports() {
   local board=$1 expect=$2
   if [ "$(date +%Y-%m-%d)" != "$end" ]; then
@@ -197,31 +214,27 @@ check_reports() {
     awk '
       FNR == 1 && FILENAME != "ORVANTIS.CFG" { first = $2; last = $3; next }
       FILENAME == "ORVANTIS.CFG" { sub(/\r$/, ""); letters[++n] = substr($0, 1, 1); next }
-      {
-        g = $1; pad = length($2) < 36 ? 36 - length($2) : 0
-        rows[g] = rows[g] sprintf("     %s%" pad "s%.0f\n", $2, "", $3 + $4)
-        inc[g] += $3; out[g] += $4
-      }
+      { g = $1; rows[g] = rows[g] sprintf("%s %.0f\n", $2, $3 + $4); inc[g] += $3; out[g] += $4 }
       END {
         for (i = 1; i <= n; i++) {
           g = letters[i]
-          printf "== %sECHO.TXT\n from %s to %s.\n%s", g, first, last, rows[g]
-          printf "     Total number of Incoming Messages : %.0f\n", inc[g]
-          printf "     Total number of Outgoing Messages : %.0f\n", out[g]
+          printf "== %sECHO.TXT\nwindow %s %s\n%s", g, first, last, rows[g]
+          printf "in %.0f\nout %.0f\n", inc[g], out[g]
         }
       }' "$expect" ORVANTIS.CFG >"$scratch/expected.txt"
-    # What they say.
+    # What they say: the rows lie between the column heads and the blank line.
     files=$(awk '{ sub(/\r$/, ""); printf "%sECHO.TXT ", substr($0, 1, 1) }' ORVANTIS.CFG)
     # shellcheck disable=SC2086
     awk '
       FNR == 1 { print "== " FILENAME; state = 0 }
       sub(/\r$/, "") == 0 { print "line " FNR " does not end in CR LF" }
-      FNR == 2 { print; next }
-      state == 0 && /^     Echo Tag +Number$/ { state = 1; next }
+      FNR == 2 { d = $4; sub(/\.$/, "", d); print "window " $2 " " d; next }
+      state == 0 && $1 == "Echo" && $2 == "Tag" { state = 1; next }
       state == 1 && $0 == "" { state = 2; next }
       state == 2 && $0 == "" { state = 3; next }
-      state == 2 { print; next }
-      /^     Total number of / { print }' $files >"$scratch/actual.txt"
+      state == 2 { print $1 " " $2; next }
+      /Total number of Incoming Messages/ { print "in " $NF }
+      /Total number of Outgoing Messages/ { print "out " $NF }' $files >"$scratch/actual.txt"
   ) || return 1
   if ! cmp -s "$scratch/expected.txt" "$scratch/actual.txt"; then
     echo "bench: the reports in $board are wrong; first differences (- expected, + written):" >&2
@@ -236,7 +249,7 @@ fmt_mb() { if [ -n "$1" ]; then awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 102
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 bad_reports=0
-declare -A orv_us wc_us rss logsize label
+declare -A orv_us orv_max wc_us wc_max base_us base_max rss logsize label
 
 # run_case NAME LABEL GENLOG-OPTIONS AREAS [wc]: generates the board and the
 # log, loads them into the page cache, times the program (and wc -w).
@@ -259,8 +272,16 @@ run_case() {
     echo "($name) timing orvantis ..."
   fi
   measure "$dir/board" "$with_wc"
-  if [ -n "$with_wc" ]; then wc_us[$name]=$wc_best; fi
+  if [ -n "$with_wc" ]; then
+    wc_us[$name]=$wc_best
+    wc_max[$name]=$wc_worst
+  fi
+  if [ -n "$baseline" ]; then
+    base_us[$name]=$base_best
+    base_max[$name]=$base_worst
+  fi
   orv_us[$name]=$orv_best
+  orv_max[$name]=$orv_worst
   rss[$name]=$rss_kb
   logsize[$name]=$bytes
   label[$name]=$text
@@ -281,6 +302,10 @@ run_case d0 "$(mb "$small") log, MESSAGES.EZY of $tags_small areas" \
   "--size $small --in-window --tags $tags_small" "$tags_small"
 run_case d1 "$(mb "$small") log, MESSAGES.EZY of $areas_large areas" \
   "--size $small --in-window --tags $tags_small" "$areas_large"
+run_case e "whole log in the window in short lines, $tags_small tags" \
+  "--size $size --in-window --short-lines --tags $tags_small" "$tags_small" wc
+run_case f "$(mb "$size") of NUL bytes, then a week of log" \
+  "--nul-run $size --size $((size / 100)) --in-window --tags $tags_small" "$tags_small"
 
 # --- report ------------------------------------------------------------------------
 cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
@@ -289,24 +314,33 @@ echo
 echo "ORVANTIS benchmark, revision $rev, $(date '+%Y-%m-%d %H:%M')"
 echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') CPUs; logs in the page cache; best of $runs runs, wc -w and orvantis by turns"
 echo
-printf '%-48s %11s %8s %10s %12s %10s\n' "case" "log" "orvantis" "orv GB/s" "wc -w" "wc/orv"
-for name in a b c d0 d1; do
+printf '%-58s %8s %16s %8s %16s %7s' "case" "log" "orvantis s" "GB/s" "wc -w s" "wc/orv"
+if [ -n "$baseline" ]; then printf ' %16s %8s' "baseline s" "base/orv"; fi
+echo
+cases=(a b c d0 d1 e f)
+for name in "${cases[@]}"; do
   o=${orv_us[$name]}
   w=${wc_us[$name]:-}
   gbs=$(awk -v b="${logsize[$name]}" -v u="$o" 'BEGIN { printf "%.2f", b / u / 1000 }')
   if [ -n "$w" ]; then
-    wtxt="$(fmt_s "$w") s"
+    wtxt="$(fmt_s "$w") ($(fmt_s "${wc_max[$name]}"))"
     rtxt=$(ratio "$w" "$o")
   else
     wtxt="-"
     rtxt="-"
   fi
-  printf '%-48s %11s %6s s %10s %12s %10s\n' "($name) ${label[$name]}" "$(mb "${logsize[$name]}")" \
-    "$(fmt_s "$o")" "$gbs" "$wtxt" "$rtxt"
+  printf '%-58s %8s %16s %8s %16s %7s' "($name) ${label[$name]}" "$(mb "${logsize[$name]}")" \
+    "$(fmt_s "$o") ($(fmt_s "${orv_max[$name]}"))" "$gbs" "$wtxt" "$rtxt"
+  if [ -n "$baseline" ]; then
+    printf ' %16s %8s' "$(fmt_s "${base_us[$name]}") ($(fmt_s "${base_max[$name]}"))" \
+      "$(ratio "${base_us[$name]}" "$o")"
+  fi
+  echo
 done
+echo "(times: the best run, the slowest in brackets)"
 echo
 echo "Peak resident memory of orvantis:"
-for name in a b c d0 d1; do
+for name in "${cases[@]}"; do
   printf '  (%s) %s\n' "$name" "$(fmt_mb "${rss[$name]}")"
 done
 cb=$(ratio "${orv_us[c]}" "${orv_us[b]}")
@@ -331,8 +365,12 @@ ra=$(ratio "${wc_us[a]}" "${orv_us[a]}")
 rb=$(ratio "${wc_us[b]}" "${orv_us[b]}")
 verdict "(a) whole run >= 10 x faster than wc -w (now $ra x)" "$ra >= 10"
 verdict "(b) whole run >= 10 x faster than wc -w (now $rb x)" "$rb >= 10"
+re=$(ratio "${wc_us[e]}" "${orv_us[e]}")
+verdict "(e) whole run >= 10 x faster than wc -w (now $re x)" "$re >= 10"
+fa=$(ratio "${orv_us[f]}" "${orv_us[a]}")
+verdict "(f) NUL bytes < 3 x the time of (a) (now $fa x)" "$fa < 3"
 if [ -n "$timebin" ]; then
-  for name in a b; do
+  for name in a b e f; do
     verdict "($name) peak RSS < 16 MB (now $(fmt_mb "${rss[$name]}"))" "${rss[$name]} < 16384"
   done
 else

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench/ezylog.h"
 #include "ezy/messages.h"
 
 namespace {
@@ -93,31 +94,34 @@ std::string arearecord(const area& a) {
   return bytes;
 }
 
-constexpr std::array<const char*, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // Writes one log line at a time, each ending in CR LF, with Ezymail's time
 // stamp ("15-Dec 01:23:45") in front.
 class logwriter {
  public:
   explicit logwriter(std::string& out) : out_(out) {}
-  void raw(const std::string& text) { out_ += text + "\r\n"; }
-  void setday(unsigned day, unsigned mon) {
-    day_ = day;
-    mon_ = mon;
+  void header(const chr::year_month_day& d) {
+    ezylog::header(out_, d);
+    end();
+    day_ = d;
   }
   void at(int secs) { secs_ = secs; }
   void line(const std::string& text, int advance = 1) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "  %02u-%s %02d:%02d:%02d  ", day_, months[mon_ - 1],
-                  secs_ / 3600 % 24, secs_ / 60 % 60, secs_ % 60);
-    raw(stamp + text);
+    ezylog::stamp(out_, day_, static_cast<unsigned>(secs_));
+    out_.put(text);
+    end();
     secs_ += advance;
+  }
+  void entry(bool tossed, int n, const std::string& tag) {
+    ezylog::stamp(out_, day_, static_cast<unsigned>(secs_));
+    ezylog::entry(out_, tossed, static_cast<uint64_t>(n), tag);
+    end();
+    secs_ += 1;
   }
 
  private:
-  std::string& out_;
-  unsigned day_ = 1, mon_ = 1;
+  void end() { out_.put("\r\n"); }
+  ezylog::stringsink out_;
+  chr::year_month_day day_{};
   int secs_ = 0;
 };
 
@@ -145,15 +149,14 @@ void mailrun(logwriter& log, std::mt19937& rng, const std::vector<area>& areas, 
   for (const area& a : areas) {
     int n = upto(a.perday);
     if (n == 0) continue;
-    log.line("Tossed " + std::to_string(n) + (n == 1 ? " message" : " messages") + " to " + a.tag);
+    log.entry(true, n, a.tag);
   }
   if (rng() % 4 == 0) log.line("Duplicates: " + std::to_string(1 + rng() % 3) + " moved to DUPES");
   log.line("Scanning message base for outbound mail", 4);
   for (const area& a : areas) {
     int n = upto(a.perday / 2);
     if (n == 0) continue;
-    log.line("Scanned " + std::to_string(n) + (n == 1 ? " message" : " messages") + " from " +
-             a.tag);
+    log.entry(false, n, a.tag);
   }
   log.line("Packing mail for " + std::string(uplinks[rng() % 3]));
   log.line("Ezymail 1.02 finished");
@@ -170,28 +173,6 @@ bool writefile(const char* name, const std::string& bytes) {
   return true;
 }
 
-bool parsedate(const std::string& s, chr::year_month_day& out) {
-  int y = 0;
-  unsigned m = 0, d = 0;
-  char tail = 0;
-  if (std::sscanf(s.c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3) return false;
-  out = chr::year{y} / chr::month{m} / chr::day{d};
-  return out.ok() && y >= 1980 && y <= 9999;
-}
-
-chr::year_month_day localtoday() {
-  std::time_t now = std::time(nullptr);
-  const std::tm* t = std::localtime(&now);
-  return chr::year{t->tm_year + 1900} / chr::month{static_cast<unsigned>(t->tm_mon + 1)} /
-         chr::day{static_cast<unsigned>(t->tm_mday)};
-}
-
-std::string dmy(const chr::year_month_day& d) {
-  return std::to_string(static_cast<unsigned>(d.day())) + "-" +
-         std::to_string(static_cast<unsigned>(d.month())) + "-" +
-         std::to_string(static_cast<int>(d.year()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,8 +180,9 @@ int main(int argc, char** argv) {
     std::cerr << usage;
     return 1;
   }
-  chr::year_month_day last = localtoday();
-  if (argc == 3 && !parsedate(argv[2], last)) {
+  chr::year_month_day last = ezylog::today();
+  if (argc == 3 && (!ezylog::parseymd(argv[2], last) || last.year() < chr::year{1980} ||
+                    last.year() > chr::year{9999})) {
     std::cerr << "mkboard: not a date: " << argv[2] << "\n" << usage;
     return 1;
   }
@@ -219,18 +201,13 @@ int main(int argc, char** argv) {
   const chr::sys_days end{last};
   chr::year_month_day first{end - chr::days{days - 1}};
   for (int i = days - 1; i >= 0; --i) {
-    chr::year_month_day d{end - chr::days{i}};
-    unsigned day = static_cast<unsigned>(d.day());
-    unsigned mon = static_cast<unsigned>(d.month());
-    log.raw("---------- " + std::to_string(day) + " " + months[mon - 1] + " " +
-            std::to_string(static_cast<int>(d.year())) + "  Ezymail 1.02");
-    log.setday(day, mon);
+    log.header(chr::year_month_day{end - chr::days{i}});
     mailrun(log, rng, areas, 3600 + static_cast<int>(rng() % 3600));
     mailrun(log, rng, areas, 13 * 3600 + static_cast<int>(rng() % 7200));
   }
 
   if (!writefile("MESSAGES.EZY", ezy) || !writefile("EZYMAIL.LOG", text)) return 2;
   std::cout << "mkboard: MESSAGES.EZY with " << areas.size() << " areas, EZYMAIL.LOG from "
-            << dmy(first) << " to " << dmy(last) << "\n";
+            << ezylog::dmy(first) << " to " << ezylog::dmy(last) << "\n";
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "dates.h"
 #include "echotags.h"
@@ -19,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace orv::fuzz {
 
-#define FUZZCHECK(cond)                                                         \
-  do {                                                                          \
-    if (!(cond)) {                                                              \
+#define FUZZCHECK(cond)                                                             \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                             \
-    }                                                                           \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 /// The input copied into a heap block of exactly its size, so that reading
@@ -78,11 +79,20 @@ namespace orv::fuzz {
 
 /// Whether two tag tables hold the same tags with the same counts.
 inline bool samecounts(const echotags& a, const echotags& b) {
-  if (a.tags != b.tags) return false;
+  if (a.numoftags() != b.numoftags()) return false;
   for (size_t x = 1; x <= a.numoftags(); ++x) {
-    if (a.numtag(x) != b.numtag(x) || a.status(x) != b.status(x)) return false;
+    if (a.tag(x) != b.tag(x) || a.numtag(x) != b.numtag(x) || a.status(x) != b.status(x)) {
+      return false;
+    }
   }
   return true;
+}
+
+/// The groups of a table's slots, slot 0 (always 0) first.
+inline std::vector<unsigned char> groupsof(const echotags& t) {
+  std::vector<unsigned char> g(t.numoftags() + 1, 0);
+  for (size_t x = 1; x <= t.numoftags(); ++x) g[x] = t.group(x);
+  return g;
 }
 
 }  // namespace orv::fuzz

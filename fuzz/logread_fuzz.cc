@@ -3,13 +3,15 @@
 // Input: three bytes for today (day 1-31, month 1-12, year 1980-2235), one
 // for a block size (tiny, or 80 to 461 bytes), one for the source's chunk
 // size, then the log. The log is tallied with the default block size and
-// with the chosen one, and a
-// third time by a plain word-at-a-time reading of the log's rules; the three
-// tables must agree, and each must be consistent in itself.
+// with the chosen one, and twice by a plain word-at-a-time reading of the
+// log's rules (tests/readermodel.h), once with the reader's own word reads
+// and once on the plain model of the reading rules; the tables must agree,
+// and each must be consistent in itself.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "../tests/readermodel.h"
 #include "dostext.h"
 #include "echotags.h"
 #include "fuzzing.h"
@@ -20,72 +22,13 @@ namespace {
 using namespace orv;
 
 void checktable(const echotags& t) {
-  size_t slots = t.tags.size();
-  FUZZCHECK(slots >= 1);
-  FUZZCHECK(t.echogroup.size() == slots);
-  FUZZCHECK(t.numoftags() == slots - 1);
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    const std::string& tag = t.tags[x];
+    const std::string& tag = t.tag(x);
     FUZZCHECK(!tag.empty());
     for (unsigned char c : tag) FUZZCHECK(!isblankbyte(c) && c != 0x1A);
     FUZZCHECK(t.find(tag) == x);
     FUZZCHECK(t.numtag(x) == addcount(t.status(x)[0], t.status(x)[1]));
-    FUZZCHECK(t.echogroup[x] == 0);
-  }
-}
-
-// The count word's value: leading decimal digits after an optional sign,
-// modulo 2^64; none give 0.
-int64_t countof(const std::string& w) {
-  size_t i = 0;
-  bool negative = false;
-  if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
-    negative = w[0] == '-';
-    i = 1;
-  }
-  uint64_t v = 0;
-  for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) v = v * 10 + (w[i] - '0');
-  return static_cast<int64_t>(negative ? 0 - v : v);
-}
-
-bool onorafter(const date& d, const date& first) {
-  if (d.year != first.year) return d.year > first.year;
-  if (d.mon != first.mon) return d.mon > first.mon;
-  return d.day >= first.day;
-}
-
-// The tally done the plain way: one word read after another.
-void plaintally(dosreader& r, date today, echotags& t) {
-  static const std::string months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const date first = windowstart(today);
-  date hdr;
-  std::string w;
-  std::string cmonth;
-  for (;;) {
-    if (!r.word(w)) return;
-    if (w != "----------") continue;
-    r.number(hdr.day);
-    r.chars(1, w);
-    r.chars(3, cmonth);
-    r.chars(1, w);
-    r.number(hdr.year);
-    if (r.metend()) return;
-    for (int m = 0; m < 12; ++m) {
-      if (cmonth == months[m]) hdr.mon = m + 1;
-    }
-    if (onorafter(hdr, first)) break;
-  }
-  std::string count;
-  std::string tag;
-  while (!r.metend()) {
-    if (!r.word(w)) return;
-    if (w != "Tossed" && w != "Scanned") continue;
-    direction dir = w == "Tossed" ? direction::incoming : direction::outgoing;
-    if (!r.word(count)) return;
-    if (count == "Packet") continue;
-    if (!r.skipword() || !r.skipword() || !r.word(tag)) return;
-    t.record(tag, countof(count), dir);
+    FUZZCHECK(t.group(x) == 0);
   }
 }
 
@@ -120,8 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   memsource src3(log, chunk);
   dosreader r3(src3, block);
+  model::realreader plainreads(r3);
   echotags t3;
-  plaintally(r3, today, t3);
+  model::plaintally(plainreads, today, t3);
   FUZZCHECK(fuzz::samecounts(t3, t1));
+
+  model::plainreader m(log);
+  echotags t4;
+  model::plaintally(m, today, t4);
+  FUZZCHECK(fuzz::samecounts(t4, t1));
   return 0;
 }

@@ -36,11 +36,10 @@ rm -rf corpus
 mkdir -p corpus/dostext corpus/logread corpus/netlist corpus/msgareas corpus/run
 
 # --- dostext: block byte, chunk byte, operation count, operations, text.
-# Operations: 0 word, 1+8k word keeping k bytes, 2 skipword, 3 number,
-# 4+8(n-1) chars(n), 5 skipblank, 6+8s findword with key set s, 7+8p
-# every key of set p%(number of sets) to the end, with n=1+(p/2)%4 words
-# behind it looked at in place and the first 1+p%n of them read. Block
-# bytes from 128 on give blocks of 80 to 461 bytes.
+# Operations (tests/readermodel.h): 0 word, 1+8k word keeping k bytes,
+# 2 skipword, 3 number, 4+8(n-1) chars(n), 5 skipblank, 6+8s findword with
+# key set s, 7+8p every key of set p%8 to the end with the (p/8)%5 words
+# behind each read. Block bytes from 128 on give blocks of 80 to 461 bytes.
 ops() { byte $#; for op in "$@"; do byte "$op"; done; }
 { byte 2; byte 4; ops 6 3 4 20 4 3 14 127 14 31 2 25 5 4 0
   printf -- '---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 a b X\n' | dos

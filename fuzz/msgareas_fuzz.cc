@@ -52,7 +52,7 @@ std::vector<unsigned char> expectedgroups(const echotags& t, std::string_view re
     size_t len = static_cast<unsigned char>(recs[at + 31]);
     std::string_view tag = recs.substr(at + 32, len < s.width ? len : s.width);
     for (size_t x = 1; x <= t.numoftags(); ++x) {
-      if (t.tags[x] != tag) continue;
+      if (t.tag(x) != tag) continue;
       groups[x] = static_cast<unsigned char>(recs[at + s.groupat]);
       ++matches;
       break;
@@ -67,7 +67,7 @@ void checkgroups(const echotags& t, std::string_view recs, size_t chunk, const s
   memsource src(recs, chunk);
   assigngroupsfrom(src, table, s.layout);
   FUZZCHECK(fuzz::samecounts(table, t));
-  FUZZCHECK(table.echogroup == expectedgroups(t, recs, s));
+  FUZZCHECK(fuzz::groupsof(table) == expectedgroups(t, recs, s));
 }
 
 }  // namespace

@@ -7,19 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A hint to fetch memory ahead of its use, where the compiler has one.
-#if defined(__GNUC__)
-#define ORV_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define ORV_PREFETCH(p) static_cast<void>(p)
-#endif
 
 namespace orv {
 
@@ -29,6 +24,23 @@ inline int64_t addcount(int64_t a, int64_t b) {
 }
 
 enum class direction { incoming = 0, outgoing = 1 };
+
+/// A tag read in place from a larger buffer that holds at least the eight
+/// bytes from its start, however short the tag: its look-up key is then
+/// made from two loads, without a copy.
+class paddedtag {
+ public:
+  /// `tag` lies in a buffer that goes on to `bufend`.
+  paddedtag(std::string_view tag, const void* bufend) : tag_(tag) {
+    assert(static_cast<const char*>(bufend) - tag.data() >= 8);
+    static_cast<void>(bufend);
+  }
+  paddedtag() = default;
+  std::string_view view() const { return tag_; }
+
+ private:
+  std::string_view tag_;
+};
 
 /// Counts are 64-bit signed and add modulo 2^64, so no log can make them
 /// overflow into undefined behaviour.
@@ -42,6 +54,36 @@ class echotags {
   void record(std::string_view tag, int64_t count, direction dir) {
     add(keyof(tag), tag, count, dir);
   }
+  /// An entry of the log, its tag read in place.
+  struct entry {
+    paddedtag tag;
+    int64_t count;
+    direction dir;
+  };
+  /// Records the entries in order, as record() would one by one; for a
+  /// large table the look-ups are started ahead, so that their waits for
+  /// memory overlap.
+  void record(std::span<const entry> batch);
+
+  /// The slot holding `tag`, or 0 when it is not in the table.
+  size_t find(std::string_view tag) const;
+
+  void setgroup(size_t slot, unsigned char letter) { groups_[slot] = letter; }
+
+  /// Number of slots in use; valid slots are 1 to numoftags().
+  size_t numoftags() const { return tags_.size() - 1; }
+
+  /// The tag of slot x.
+  const std::string& tag(size_t x) const { return tags_[x]; }
+  /// The echo-area group of slot x; 0 for none.
+  unsigned char group(size_t x) const { return groups_[x]; }
+
+  /// Total messages of slot x, incoming plus outgoing.
+  int64_t numtag(size_t x) const { return addcount(status(x)[0], status(x)[1]); }
+  /// Messages of slot x: [0] incoming (tossed), [1] outgoing (scanned).
+  const std::array<int64_t, 2>& status(size_t x) const { return index_[where_[x]].status; }
+
+ private:
   // A tag's look-up key: its length, and two words that hold a tag of up to
   // 16 bytes whole (up to 8: its bytes, zero-padded, and 0; up to 16: its
   // first and last eight bytes, overlapping), so that most look-ups settle
@@ -52,9 +94,8 @@ class echotags {
     uint64_t len;
     uint64_t hash;
   };
-  /// The key of a tag that lies inside a larger buffer: the eight bytes
-  /// from its start may be read whatever its length, which saves a copy.
-  static tagkey keyinplace(std::string_view tag) {
+  static tagkey keyinplace(paddedtag padded) {
+    const std::string_view tag = padded.view();
     const size_t n = tag.size();
     if (n > 16) return keyof(tag);
     // No branch on the length, which changes from one entry to the next.
@@ -72,36 +113,7 @@ class echotags {
     k.hash = hashof(k.a, k.b, k.len);
     return k;
   }
-  /// record() with the tag's key made ahead by keyinplace(); the tag's
-  /// bytes must still be there.
-  void record(std::string_view tag, const tagkey& k, int64_t count, direction dir) {
-    add(k, tag, count, dir);
-  }
-  /// Whether the index has outgrown the processor's nearer caches, so that
-  /// look-ups wait for memory unless they are fetched ahead (prefetch()).
-  bool indexislarge() const { return large_; }
-  /// Starts fetching the part of the index that recording key `k` looks
-  /// at, so that it is at hand when the record comes a little later.
-  void prefetch(const tagkey& k) const { ORV_PREFETCH(&index_[k.hash & mask_]); }
 
-  /// The slot holding `tag`, or 0 when it is not in the table.
-  size_t find(std::string_view tag) const;
-
-  void setgroup(size_t slot, unsigned char letter) { echogroup[slot] = letter; }
-
-  /// Number of slots in use; valid slots are 1 to numoftags().
-  size_t numoftags() const { return tags.size() - 1; }
-
-  /// Total messages of slot x, incoming plus outgoing.
-  int64_t numtag(size_t x) const { return addcount(status(x)[0], status(x)[1]); }
-  /// Messages of slot x: [0] incoming (tossed), [1] outgoing (scanned).
-  const std::array<int64_t, 2>& status(size_t x) const { return index_[where_[x]].status; }
-
-  // Parallel tables indexed by slot.
-  std::vector<std::string> tags;
-  std::vector<unsigned char> echogroup;  // 0: no group
-
- private:
   // The counts live in the index entry too, so that recording an entry
   // touches one place in memory, however many tags there are.
   struct indexentry {
@@ -128,7 +140,7 @@ class echotags {
       const indexentry& e = index_[i];
       // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
       if (e.slot == 0 ||
-          (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags[e.slot] == tag))) {
+          (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags_[e.slot] == tag))) {
         return i;
       }
     }
@@ -146,10 +158,13 @@ class echotags {
   void insert(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir);
   void grow();
 
-  std::vector<indexentry> index_;  // size a power of two, a quarter or half full
-  size_t mask_ = 0;                // index_.size() - 1
-  bool large_ = false;             // the index takes more than a megabyte
-  std::vector<size_t> where_;      // slot -> its index position; slot 0 unused
+  // Parallel tables indexed by slot.
+  std::vector<std::string> tags_;
+  std::vector<unsigned char> groups_;  // 0: no group
+  std::vector<indexentry> index_;      // size a power of two, a quarter or half full
+  size_t mask_ = 0;                    // index_.size() - 1
+  bool large_ = false;                 // the index takes more than a megabyte
+  std::vector<size_t> where_;          // slot -> its index position; slot 0 unused
 };
 
 }  // namespace orv

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dates.h"
-#include "dostext.h"
+#include "doswriter.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dates.h"
-#include "dostext.h"
+#include "doswriter.h"
 #include "echotags.h"
 #include "netlist.h"
 #include "outcome.h"

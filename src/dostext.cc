@@ -5,6 +5,29 @@
 #include <charconv>
 #include <cstring>
 
+#include "doswriter.h"
+#include "keyscan.h"
+#include "textmasks.h"
+
+// Under AddressSanitizer the part of the block behind the bytes read is
+// poisoned, so that a read in place beyond them is caught, as a read
+// beyond a buffer of their size would be.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANTIS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTIS_ASAN 1
+#endif
+#endif
+#ifdef ORVANTIS_ASAN
+#include <sanitizer/asan_interface.h>
+#define ORVANTIS_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ORVANTIS_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ORVANTIS_POISON(p, n) static_cast<void>(0)
+#define ORVANTIS_UNPOISON(p, n) static_cast<void>(0)
+#endif
+
 namespace orv {
 
 filesource::~filesource() {
@@ -28,11 +51,12 @@ dosreader::dosreader(bytesource& src, size_t block)
       buf_(static_cast<unsigned char*>(::operator new[](block == 0 ? 1 : block, blockalign))),
       cap_(block == 0 ? 1 : block) {
   pos_ = end_ = buf_.get();
+  ORVANTIS_POISON(buf_.get(), cap_);
 }
 
-namespace {
+dosreader::~dosreader() { ORVANTIS_UNPOISON(buf_.get(), cap_); }
 
-using namespace dostextbits;
+namespace {
 
 inline bool isdigitbyte(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -40,12 +64,36 @@ constexpr unsigned char cr = 0x0D;
 
 }  // namespace
 
+// Long words, long runs of white space and long runs of any other byte all
+// go 64 bytes a step.
+const unsigned char* findblank(const unsigned char* p, const unsigned char* e) {
+  for (; e - p >= 64; p += 64) {
+    if (const uint64_t m = textmasks::classify(p, 0, 0).blank; m != 0) {
+      return p + std::countr_zero(m);
+    }
+  }
+  while (p != e && !isblankbyte(*p)) ++p;
+  return p;
+}
+
+const unsigned char* skipblanks(const unsigned char* p, const unsigned char* e) {
+  if (p != e && !isblankbyte(*p)) return p;  // mostly so: one blank between words
+  for (; e - p >= 64; p += 64) {
+    if (const uint64_t m = ~textmasks::classify(p, 0, 0).blank; m != 0) {
+      return p + std::countr_zero(m);
+    }
+  }
+  while (p != e && isblankbyte(*p)) ++p;
+  return p;
+}
+
 // A block holds the file's bytes as they are, CRs included, cut at a Ctrl-Z.
 // The reads drop the CRs as they go: a CR counts as white space when the
 // bytes around it do, and joins them when they are word bytes.
 bool dosreader::fill() {
   unsigned char* base = buf_.get();
   pos_ = end_ = base;
+  ORVANTIS_UNPOISON(base, cap_);
   while (!srcdone_) {
     size_t got = src_.read(base, cap_);
     if (got == 0) {
@@ -58,9 +106,10 @@ bool dosreader::fill() {
       end_ = static_cast<const unsigned char*>(z);
       srcdone_ = true;
     }
-    if (end_ != base) return true;
+    if (end_ != base) break;
   }
-  return false;
+  ORVANTIS_POISON(end_, cap_ - static_cast<size_t>(end_ - base));
+  return end_ != base;
 }
 
 bool dosreader::nextreal() {
@@ -142,237 +191,24 @@ bool dosreader::chars(size_t n, std::string& out) {
   return true;
 }
 
-namespace {
-
-// Whether a word can start at c: the last byte before it that is no CR is
-// white space. Below `lo` the block's earlier bytes may be gone; `startok`
-// tells it for lo.
-inline bool startsword(const unsigned char* c, const unsigned char* lo, bool startok) {
-  while (c != lo) {
-    --c;
-    if (*c != cr) return isblankbyte(*c);
-  }
-  return startok;
-}
-
-// The first position in [p, e) that can start a key: its byte is one of the
-// keys' two first bytes (each repeated in a word of `firsts`; the same one
-// twice when all keys start alike) and a word starts there. e if none.
-const unsigned char* nextstart(const unsigned char* p, const unsigned char* e,
-                               const unsigned char* lo, bool startok, const uint64_t (&firsts)[2]) {
-  auto isfirst = [&](unsigned char c) {
-    return c == static_cast<unsigned char>(firsts[0]) || c == static_cast<unsigned char>(firsts[1]);
-  };
-  if (p == lo) {
-    if (p == e) return e;
-    if (isfirst(*p) && startsword(p, lo, startok)) return p;
-    ++p;  // from here on p[-1] lies in the block
-  }
-  while (e - p >= 8) {
-    uint64_t v = load8(p);
-    uint64_t mask = zerobytes(v ^ firsts[0]) | zerobytes(v ^ firsts[1]);
-    // A word can only start where the byte before is at most 0x20.
-    mask &= lowbytes(load8(p - 1));
-    for (; mask != 0; mask = dropfirst(mask)) {
-      const unsigned char* c = p + firstflag(mask);
-      if (c[-1] != cr ? isblankbyte(c[-1]) : startsword(c, lo, startok)) return c;
-    }
-    p += 8;
-  }
-  for (; p != e; ++p) {
-    if (isfirst(*p) && startsword(p, lo, startok)) return p;
-  }
-  return e;
-}
-
-}  // namespace
-
-keyset::keyset(std::initializer_list<std::string_view> keys) {
-  if (keys.size() > std::size(keys_)) return;
-  for (std::string_view k : keys) {
-    if (k.empty() || k.size() > 16) return;
-    for (unsigned char c : k) {
-      if (isblankbyte(c)) return;
-    }
-  }
-  for (std::string_view k : keys) {
-    key& e = keys_[n_];
-    unsigned char bytes[16] = {};
-    unsigned char ones[16] = {};
-    std::memcpy(bytes, k.data(), k.size());
-    std::memset(ones, 0xFF, k.size());
-    for (size_t i = 0; i < 2; ++i) {
-      e.word[i] = load8(bytes + 8 * i);
-      e.mask[i] = load8(ones + 8 * i);
-    }
-    e.len = k.size();
-    e.first = static_cast<unsigned char>(k[0]);
-    text_[n_++] = k;
-    longest_ = std::max(longest_, k.size());
-    uint64_t f = 0x0101010101010101ull * static_cast<unsigned char>(k[0]);
-    if (std::find(firsts_, firsts_ + nfirst_, f) != firsts_ + nfirst_) continue;
-    if (nfirst_ == 2) {
-      n_ = 0;  // more distinct first bytes than supported: match nothing
-      return;
-    }
-    firsts_[nfirst_++] = f;
-  }
-  if (nfirst_ == 1) firsts_[1] = firsts_[0];
-  run_ = n_ == 1 && keys_[0].len >= 2 &&
-         text_[0].find_first_not_of(text_[0][0]) == std::string_view::npos;
-}
-
-int dosreader::findword(const keyset& keys) {
-  if (keys.n_ == 0) return -1;
-  // Reads the word at pos_ the ordinary way, across blocks and CRs.
-  // Returns the key's index, -1 to go on, -2 at the end of the file.
-  auto slowword = [&]() {
-    std::string w;
-    if (!word(w, keys.longest_ + 1)) return -2;
-    for (size_t i = 0; i < keys.n_; ++i) {
-      if (keys.text_[i] == w) return static_cast<int>(i);
-    }
-    return metend_ ? -2 : -1;
-  };
-  // The key spelled at c, a word start with 17 bytes behind it in the
-  // block: its index, with pos_ moved behind it; -1 for none; `unsure` when
-  // a CR leaves it to the ordinary read.
-  constexpr int unsure = -2;
-  auto inplace = [&](const unsigned char* c) {
-    const int k = keys.spelledat(c);
-    if (k >= 0) pos_ = c + keys.keys_[k].len;
-    return k;
-  };
-  while (pos_ != end_ && *pos_ == cr) ++pos_;  // dropped: mostly a line end's CR
-  if (pos_ == end_ || !isblankbyte(*pos_)) {
-    if (!nextreal()) {
-      metend_ = true;
-      return -1;
-    }
-    // A word may be under way at the position: that one is read whole first.
-    if (!isblankbyte(*pos_)) {
-      if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
-    }
-  }
-  // From here a word starts wherever the last byte before it that is no CR
-  // is white space. Bytes before `lo` may be gone; `startok` tells whether a
-  // word can start at lo. pos_ and lo are on plain white space or at the
-  // start of a block.
-  const uint64_t f0 = keys.firsts_[0];
-  const uint64_t f1 = keys.firsts_[1];
-  const unsigned char* lo = pos_;
-  const unsigned char* p = pos_ + 1;  // no word starts on the white space itself
-  bool startok = true;
+int findword(dosreader& r, const keyset& keys) {
+  std::string w;
   for (;;) {
-    // The fast loop: eight bytes at a time while a key and the bytes behind
-    // it fit in the block; anything with a CR about it goes to the careful
-    // step below.
-    if (keys.run_) {
-      // A key such as ten hyphens: every byte of an occurrence is the key's
-      // byte or a dropped CR, so a probe that is neither rules out every
-      // occurrence that would cover it, and the search moves on by the
-      // key's length. A probe that is either is looked at around.
-      const unsigned char kb = static_cast<unsigned char>(keys.text_[0][0]);
-      const size_t len = keys.keys_[0].len;
-      auto inrun = [kb](unsigned char c) { return c == kb || c == cr; };
-      while (static_cast<size_t>(end_ - p) > len) {
-        const unsigned char* i = p + len - 1;
-        if (!inrun(*i)) {
-          p += len;
-          continue;
-        }
-        const unsigned char* r = i;
-        while (r != lo && inrun(r[-1])) --r;
-        const unsigned char* q = i + 1;
-        while (q != end_ && inrun(*q)) ++q;
-        if (r == lo || q == end_) {
-          // At an edge of the block the careful step decides, from the
-          // run's start unless that was passed already.
-          p = std::max(p, r);
-          break;
-        }
-        if (isblankbyte(r[-1]) && isblankbyte(*q) &&
-            static_cast<size_t>(std::count(r, q, kb)) == len) {
-          pos_ = q;
-          return 0;
-        }
-        p = q + 1;  // no occurrence can cover q
-      }
-    } else if (p != lo) {
-      const auto b0 = static_cast<unsigned char>(f0);
-      const auto b1 = static_cast<unsigned char>(f1);
-      bool careful = false;
-      while (!careful && end_ - p >= 32) {
-        // A key's first byte, with a byte at most 0x20 before it.
-        for (unsigned m = startbits(p, b0, b1); m != 0; m &= m - 1) {
-          const unsigned char* c = p + std::countr_zero(m);
-          if (c[-1] == cr) {
-            careful = true;
-            p = c;
-            break;
-          }
-          if (!isblankbyte(c[-1])) continue;
-          int key = inplace(c);
-          if (key >= 0) return key;
-          if (key == unsure) {
-            careful = true;
-            p = c;
-            break;
-          }
-        }
-        if (!careful) p += 16;
-      }
-    }
-    // The careful step: the next word that may be a key, compared in place
-    // or read the ordinary way.
-    p = nextstart(p, end_, lo, startok, keys.firsts_);
-    if (p == end_) {
-      // On to the next block; whether its first byte can start a word
-      // depends on the last byte of this one that is no CR.
-      startok = startsword(end_, lo, startok);
-      if (!fill()) {
-        metend_ = true;
-        return -1;
-      }
-      p = lo = pos_;
-      continue;
-    }
-    // Too close to the end of the block to compare in place, the ordinary
-    // read decides, as it does when a CR is about.
-    int key = static_cast<size_t>(end_ - p) <= 16 ? unsure : inplace(p);
-    if (key >= 0) return key;
-    if (key == unsure) {
-      pos_ = p;
-      if (int k = slowword(); k != -1) return k < 0 ? -1 : k;
-      lo = pos_;  // on plain white space, maybe in the next block
-      p = lo + 1;
-      startok = true;
-      continue;
-    }
-    ++p;  // inside a word that is no key
+    int k = -1;
+    r.inplace([&](const unsigned char* first, const unsigned char* last) {
+      chunk c;
+      const keyhit h = findkey(blocktext(first, last), first, keys, c);
+      if (h.key < 0) return h.at;
+      k = h.key;
+      return h.at + keys.text(static_cast<size_t>(k)).size();
+    });
+    if (k >= 0) return k;
+    // The block could not tell about the next word: it is read the plain
+    // way, and the search goes on in place behind it. A key has 16 bytes
+    // at most, so 17 kept bytes tell a longer word from every key.
+    if (!r.word(w, 17)) return -1;
+    if (k = keys.find(w); k >= 0) return k;
   }
-}
-
-blockscan::blockscan(dosreader& r, const keyset& keys)
-    : r_(r), keys_(keys), p_(r.pos_), e_(r.end_), settled_(r.pos_), base_(r.pos_) {
-  // p_ is white space, so no key starts there whatever the byte before.
-  if (p_ == e_ || *p_ == cr || !isblankbyte(*p_) || keys.n_ == 0 || !classify(p_, true, c0_) ||
-      !loadsecond()) {
-    e_ = p_;  // nothing to read in place: every read fails
-    c0_.starts = 0;
-  }
-}
-
-int blockscan::handover(const unsigned char* c) {
-  for (const unsigned char* q = std::min(c, e_); q > settled_;) {
-    --q;
-    if (*q != cr && isblankbyte(*q)) {
-      settled_ = q;
-      break;
-    }
-  }
-  stop();
-  return -1;
 }
 
 void doswriter::raw(const char* p, size_t n) {

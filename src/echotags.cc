@@ -5,7 +5,7 @@
 
 namespace orv {
 
-echotags::echotags() : tags(1), echogroup(1, 0), where_(1, 0) {
+echotags::echotags() : tags_(1), groups_(1, 0), where_(1, 0) {
   index_.assign(64, indexentry{});
   mask_ = index_.size() - 1;
 }
@@ -32,6 +32,30 @@ echotags::tagkey echotags::keyof(std::string_view tag) {
   return k;
 }
 
+void echotags::record(std::span<const entry> batch) {
+  if (!large_) {
+    for (const entry& e : batch) add(keyinplace(e.tag), e.tag.view(), e.count, e.dir);
+    return;
+  }
+  // Each look-up is started `ahead` entries before it is done, so that the
+  // waits for memory overlap with the work in between.
+  constexpr size_t ahead = 16;
+  tagkey keys[ahead];
+  auto start = [&](size_t i) {
+    keys[i % ahead] = keyinplace(batch[i].tag);
+#if defined(__GNUC__)
+    __builtin_prefetch(&index_[keys[i % ahead].hash & mask_]);
+#endif
+  };
+  const size_t n = batch.size();
+  for (size_t i = 0; i < std::min(ahead, n); ++i) start(i);
+  for (size_t i = 0; i < n; ++i) {
+    const tagkey k = keys[i % ahead];
+    if (i + ahead < n) start(i + ahead);
+    add(k, batch[i].tag.view(), batch[i].count, batch[i].dir);
+  }
+}
+
 size_t echotags::find(std::string_view tag) const { return index_[probe(tag, keyof(tag))].slot; }
 
 void echotags::grow() {
@@ -39,7 +63,7 @@ void echotags::grow() {
   const size_t mask = index.size() - 1;
   for (const indexentry& e : index_) {
     if (e.slot == 0) continue;
-    size_t j = keyof(tags[e.slot]).hash & mask;
+    size_t j = keyof(tags_[e.slot]).hash & mask;
     while (index[j].slot != 0) j = (j + 1) & mask;
     index[j] = e;
     where_[e.slot] = j;
@@ -51,11 +75,11 @@ void echotags::grow() {
 
 void echotags::insert(size_t i, const tagkey& k, std::string_view tag, int64_t count,
                       direction dir) {
-  const size_t slot = tags.size();
+  const size_t slot = tags_.size();
   if (slot > UINT32_MAX - 1 || tag.size() > UINT32_MAX)
     throw std::bad_alloc();  // index fields are 32-bit
-  tags.emplace_back(tag);
-  echogroup.push_back(0);
+  tags_.emplace_back(tag);
+  groups_.push_back(0);
   where_.push_back(i);
   indexentry& e = index_[i];
   e = {k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size()), {0, 0}};

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "keyscan.h"
+
 namespace orv {
 
 namespace {
@@ -27,8 +29,8 @@ int64_t monthlength(int64_t mon, int64_t year) {
   }
 }
 
-const keyset headerkey{"----------"};
-const keyset entrykeys{"Tossed", "Scanned"};  // incoming, outgoing
+constexpr keyset headerkey{"----------"};
+constexpr keyset entrykeys{"Tossed", "Scanned"};  // incoming, outgoing
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {
@@ -54,7 +56,7 @@ bool findstart(dosreader& log, const date& first) {
   std::string tok;
   std::string cmonth;
   for (;;) {
-    if (log.findword(headerkey) < 0) return false;
+    if (findword(log, headerkey) < 0) return false;
     log.number(hdr.day);
     log.chars(1, tok);
     log.chars(3, cmonth);
@@ -72,29 +74,29 @@ bool findstart(dosreader& log, const date& first) {
 // (none give 0), or "Packet". A huge word costs no memory.
 class countword {
  public:
-  void feed(const unsigned char* b, const unsigned char* e) {
-    for (const unsigned char* p = b; p != e; ++p, ++len_) {
-      const unsigned char c = *p;
-      if (digits_) {
-        // A sign or a digit also rules out "Packet".
-        if (c >= '0' && c <= '9') {
-          v_ = v_ * 10 + static_cast<unsigned>(c - '0');
-          packet_ = false;
-          continue;
-        }
-        if (len_ == 0 && (c == '+' || c == '-')) {
-          negative_ = c == '-';
-          packet_ = false;
-          continue;
-        }
-        digits_ = false;
-      }
-      if (!packet_) return;  // nothing more to learn from this word
-      if (len_ >= packet.size() || c != static_cast<unsigned char>(packet[len_])) {
-        packet_ = false;
-        return;
+  void feed(const unsigned char* p, const unsigned char* e) {
+    if (p == e) return;
+    if (len_ == 0) {
+      packet_ = *p == 'P';  // which rules out a sign and digits
+      if (*p == '+' || *p == '-') {
+        negative_ = *p++ == '-';
+        len_ = 1;
       }
     }
+    while (digits_ && p != e) {
+      const unsigned d = static_cast<unsigned>(*p) - '0';
+      if (d > 9) {
+        digits_ = false;
+        break;
+      }
+      v_ = v_ * 10 + d;
+      ++p;
+      ++len_;
+    }
+    for (; packet_ && p != e; ++p, ++len_) {
+      packet_ = len_ < packet.size() && *p == static_cast<unsigned char>(packet[len_]);
+    }
+    len_ += static_cast<size_t>(e - p);
   }
   void feed(std::string_view w) {
     auto b = reinterpret_cast<const unsigned char*>(w.data());
@@ -106,159 +108,140 @@ class countword {
  private:
   static constexpr std::string_view packet = "Packet";
   size_t len_ = 0;
-  bool packet_ = true;
+  bool packet_ = false;
   bool digits_ = true;
   bool negative_ = false;
   uint64_t v_ = 0;
 };
 
-// The decimal digits p[0, n), 1 <= n <= sizeof(U), as a word of type U with
-// '0's in front to fill it, less '0' from each byte and each pair of digits
-// then folded into its first byte; false when one of them is no digit.
-// sizeof(U) bytes from p are read. Little-endian: the first byte is the
-// highest digit.
-template <class U>
-bool digitpairs(const char* p, size_t n, U& v) {
-  constexpr auto zeros = static_cast<U>(0x3030303030303030ull);  // "00000000"
-  constexpr auto high = static_cast<U>(0xF0F0F0F0F0F0F0F0ull);
-  std::memcpy(&v, p, sizeof v);
-  const unsigned shift = 8 * static_cast<unsigned>(sizeof(U) - n);
-  v = static_cast<U>(v << shift | (zeros & ~(~U{0} << shift)));
-  // Every byte 0x30-0x39: high nibble 3, and the low one takes 6 more.
-  if ((v & high) != zeros || ((v + static_cast<U>(0x0606060606060606ull)) & high) != zeros) {
-    return false;
+// The words of an entry behind its key, read in place.
+struct entrywords {
+  std::string_view count;
+  std::string_view tag;
+  const unsigned char* countend;  // behind the count
+  const unsigned char* end;       // behind the tag
+};
+
+// The four words from q on, white space that is no CR, in the masks of the
+// `known` bytes from q (blank and cr hold 0 beyond them); false when these
+// cannot tell where the words are.
+ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr, unsigned known,
+                            entrywords& out) {
+  // Words start where white space gives way and end where it comes back.
+  uint64_t starts = ~blank & blank << 1;
+  uint64_t ends = blank & ~(blank << 1) & ~uint64_t{1};
+  const uint64_t s0 = starts;
+  const uint64_t e0 = ends;
+  for (int i = 0; i < 3; ++i) {
+    starts &= starts - 1;
+    ends &= ends - 1;
   }
-  v = static_cast<U>(v - zeros);
-  v = static_cast<U>(v * 10 + (v >> 8));
+  // The tag must end, and the byte behind it be known, inside the masks;
+  // then every bit looked for below is there.
+  if ((ends & ((uint64_t{1} << (known - 1)) - 1)) == 0) return false;
+  const auto at = [](uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); };
+  const unsigned e3 = at(ends);
+  // A CR is dropped, so it joins the bytes on its two sides when neither
+  // is white space; the masks take it for white space, so they only tell
+  // where no CR stands between two word bytes or CRs.
+  const uint64_t w = ~blank | cr;
+  if ((cr & w << 1 & w >> 1 & ((uint64_t{2} << e3) - 1)) != 0) return false;
+  out.count = {reinterpret_cast<const char*>(q) + at(s0), at(e0) - at(s0)};
+  out.tag = {reinterpret_cast<const char*>(q) + at(starts), e3 - at(starts)};
+  out.countend = q + at(e0);
+  out.end = q + e3;
   return true;
 }
 
-// The value of a count of one to eight decimal digits read in place, the
-// same as countword gives; false for any other word. Eight bytes from the
-// word's start may be read. Little-endian only: elsewhere countword does it.
-bool shortcount(std::string_view w, int64_t& out) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return false;
-  } else {
-    const size_t n = w.size();
-    if (n - 1 < 4) {  // most counts: four bytes will do
-      uint32_t v;
-      if (!digitpairs(w.data(), n, v)) return false;
-      out = static_cast<int64_t>((v & 0xFF) * 100 + (v >> 16 & 0xFF));
+// Reads in place the count, the two words and the tag behind the key the
+// search found, from q, the white space behind the key; false when the
+// block cannot tell. Uses the search's chunk `c` when it reaches far
+// enough, mostly so with short entries.
+ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, const chunk& c,
+                              entrywords& out) {
+  if (c.base != nullptr) {
+    const auto o = static_cast<size_t>(q - c.base);
+    if (o < 64 && wordsat(q, c.m.blank >> o, c.m.cr >> o, static_cast<unsigned>(64 - o), out)) {
       return true;
     }
-    if (n - 1 >= 8) return false;
-    uint64_t v;
-    if (!digitpairs(w.data(), n, v)) return false;
-    // Pairs to fours to all eight.
-    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
-        32;
-    out = static_cast<int64_t>(v);
-    return true;
   }
+  if (!text.roomat(q)) return false;
+  const textmasks::masks m = text.at(q);
+  return wordsat(q, m.blank, m.cr, 64, out);
 }
 
-// Entries read in place wait here for the 16 that come after them before
-// they go into the table, first in, first out: with many tags, the index
-// entry each needs is fetched as it comes and is at hand when its turn
-// comes, so that the cache misses overlap with the reading instead of each
-// stalling it. The tags point into the reader's block, so the queue is
-// flushed before it reads on; eight bytes from each tag's start lie in the
-// block (blockscan::peek).
-class pendingentries {
+// Entries read in place, recorded a batch at a time.
+class entrybatch {
  public:
-  explicit pendingentries(echotags& table) : table_(table) {}
-  void add(std::string_view tag, int64_t count, direction dir) {
-    if (n_ == size) recordfirst();
-    const size_t i = (first_ + n_++) % size;
-    // Each field in its own array: the compiler copies a whole item with
-    // wide moves that the processor cannot serve from the narrow stores
-    // just made, and every entry then waits for them.
-    tag_[i] = tag.data();
-    len_[i] = tag.size();
-    count_[i] = count;
-    dir_[i] = dir;
-    // Only a large index is worth fetching ahead; a small one is at hand,
-    // and the key is made when recording.
-    keyed_[i] = table_.indexislarge();
-    if (keyed_[i]) {
-      const echotags::tagkey k = echotags::keyinplace(tag);
-      table_.prefetch(k);
-      a_[i] = k.a;
-      b_[i] = k.b;
-      hash_[i] = k.hash;
-    }
+  explicit entrybatch(echotags& table) : table_(table) {}
+  void add(const blocktext& text, std::string_view tag, int64_t count, direction dir) {
+    items_[n_++] = {paddedtag(tag, text.end()), count, dir};
+    if (n_ == size) flush();
   }
   void flush() {
-    while (n_ != 0) recordfirst();
+    table_.record(std::span(items_, n_));
+    n_ = 0;
   }
 
  private:
-  static constexpr size_t size = 16;
-  void recordfirst() {
-    const size_t i = first_;
-    const std::string_view tag(tag_[i], len_[i]);
-    const echotags::tagkey k =
-        keyed_[i] ? echotags::tagkey{a_[i], b_[i], len_[i], hash_[i]} : echotags::keyinplace(tag);
-    table_.record(tag, k, count_[i], dir_[i]);
-    first_ = (first_ + 1) % size;
-    --n_;
-  }
-
+  // Large enough that a large table's look-ups, started ahead, overlap
+  // over most of the batch.
+  static constexpr size_t size = 256;
   echotags& table_;
-  const char* tag_[size] = {};
-  size_t len_[size] = {};
-  int64_t count_[size] = {};
-  direction dir_[size] = {};
-  bool keyed_[size] = {};  // the key is made ahead, for a large index
-  uint64_t a_[size] = {};
-  uint64_t b_[size] = {};
-  uint64_t hash_[size] = {};
-  size_t first_ = 0;  // the oldest entry
+  echotags::entry items_[size];
   size_t n_ = 0;
 };
 
-// Tallies, in place, the entries that lie wholly inside the reader's block,
-// up to the first one the block cannot tell about; the ordinary reads take
-// over from there.
-void tallyblock(dosreader& log, pendingentries& out) {
-  blockscan scan(log, entrykeys);
+// Tallies the entries of `text` from `p` on in place, up to the first one
+// the block cannot tell about. Returns where the plain reads go on; `key` is
+// then the key just read, or -1 when the next word is still to be read.
+const unsigned char* tallyinplace(const blocktext& text, const unsigned char* p, entrybatch& out,
+                                  int& key) {
   for (;;) {
-    const int key = scan.findword();
-    if (key < 0) return;
-    std::string_view w[4];  // count, two words, tag
-    if (!scan.peek(std::span(w))) return;
-    const direction dir = key == 0 ? direction::incoming : direction::outgoing;
-    if (int64_t n; shortcount(w[0], n)) {
-      out.add(w[3], n, dir);
-      scan.consume(w[3]);
-    } else if (countword count; count.feed(w[0]), count.ispacket()) {
-      scan.consume(w[0]);
-    } else {
-      out.add(w[3], count.value(), dir);
-      scan.consume(w[3]);
+    chunk c;
+    const keyhit hit = findkey(text, p, entrykeys, c);
+    if (hit.key < 0) return hit.at;
+    const unsigned char* q = hit.at + entrykeys.text(static_cast<size_t>(hit.key)).size();
+    entrywords e;
+    if (!readentry(text, q, c, e)) {
+      key = hit.key;
+      return q;
     }
-    scan.settle();
+    countword count;
+    count.feed(e.count);
+    if (count.ispacket()) {
+      p = e.countend;
+      continue;
+    }
+    out.add(text, e.tag, count.value(), hit.key == 0 ? direction::incoming : direction::outgoing);
+    p = e.end;
   }
 }
 
 void tally(dosreader& log, echotags& table) {
-  pendingentries pending(table);
-  std::string tag;
+  entrybatch batch(table);
+  std::string word;
   while (!log.metend()) {
-    tallyblock(log, pending);
-    pending.flush();
-    int key = log.findword(entrykeys);
-    if (key < 0) return;
-    direction dir = key == 0 ? direction::incoming : direction::outgoing;
+    int key = -1;
+    log.inplace([&](const unsigned char* first, const unsigned char* last) {
+      const unsigned char* settled = tallyinplace(blocktext(first, last), first, batch, key);
+      batch.flush();  // the entries point into the block
+      return settled;
+    });
+    if (key < 0) {
+      // The word the block could not tell about, read the plain way.
+      if (!log.word(word, 8)) return;
+      key = entrykeys.find(word);
+      if (key < 0) continue;
+    }
+    const direction dir = key == 0 ? direction::incoming : direction::outgoing;
     countword count;
     if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); }))
       return;
     if (count.ispacket()) continue;
     // An entry cut short by the end of the log is dropped whole.
-    if (!log.skipword() || !log.skipword() || !log.word(tag)) return;
-    table.record(tag, count.value(), dir);
+    if (!log.skipword() || !log.skipword() || !log.word(word)) return;
+    table.record(word, count.value(), dir);
   }
 }
 

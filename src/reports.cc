@@ -23,7 +23,7 @@ std::string reportname(unsigned char letter) {
 grouprows rowsbygroup(const echotags& table) {
   grouprows rows;
   for (size_t x = 1; x <= table.numoftags(); ++x) {
-    if (table.echogroup[x] != 0) rows[table.echogroup[x]].push_back(x);
+    if (table.group(x) != 0) rows[table.group(x)].push_back(x);
   }
   return rows;
 }
@@ -49,7 +49,7 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
   for (size_t x : rows) {
     incoming = addcount(incoming, table.status(x)[0]);
     outgoing = addcount(outgoing, table.status(x)[1]);
-    const std::string& tag = table.tags[x];
+    const std::string& tag = table.tag(x);
     out.put("     ");
     out.put(tag);
     out.blanks(tag.size() < 36 ? 36 - tag.size() : 0);

@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <random>
-#include <span>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "doswriter.h"
+#include "keyscan.h"
+#include "readermodel.h"
 #include "testutil.h"
+#include "textmasks.h"
 
 namespace orv {
 namespace {
@@ -136,69 +140,95 @@ TEST(DosReader, BlockSeamsChangeNothing) {
   }
 }
 
+// Long words cross blocks whole, whatever their bytes; NULs, which the
+// fast steps once took one by one, included.
 TEST(DosReader, LongWordIsKeptWhole) {
-  std::string big(3 * dosreader::blocksize + 17, 'x');
-  big[dosreader::blocksize] = '\r';  // dropped, so it joins the halves
-  std::string text = "a " + big + " b";
-  memsource src(text);
-  dosreader r(src);
-  std::string w;
-  ASSERT_TRUE(r.word(w));
-  ASSERT_TRUE(r.word(w));
-  EXPECT_EQ(big.size() - 1, w.size());
-  EXPECT_EQ(std::string::npos, w.find('\r'));
-  ASSERT_TRUE(r.word(w));
-  EXPECT_EQ("b", w);
+  for (char fill : {'x', '\0', '\x80'}) {
+    std::string big(3 * dosreader::blocksize + 17, fill);
+    big[dosreader::blocksize] = '\r';  // dropped, so it joins the halves
+    std::string text = "a " + big + " b";
+    memsource src(text);
+    dosreader r(src);
+    std::string w;
+    ASSERT_TRUE(r.word(w));
+    ASSERT_TRUE(r.word(w));
+    EXPECT_EQ(big.size() - 1, w.size());
+    EXPECT_EQ(std::string::npos, w.find('\r'));
+    ASSERT_TRUE(r.word(w));
+    EXPECT_EQ("b", w);
+  }
 }
 
 // A run of hyphens that is no header, right at the start of a block, once
 // sent the header search round in circles.
-TEST(DosReader, FindsTheHeaderBehindARunAtABlockStart) {
-  const keyset headerkey{"----------"};
+TEST(KeySearch, FindsTheHeaderBehindARunAtABlockStart) {
+  constexpr keyset headerkey{"----------"};
   std::string text =
       std::string(19, 'a') + " " + "-----------x" + std::string(10, ' ') + "---------- end";
   memsource src(text);
   dosreader r(src, 20);
-  EXPECT_EQ(0, r.findword(headerkey));
+  EXPECT_EQ(0, findword(r, headerkey));
   std::string w;
   ASSERT_TRUE(r.word(w));
   EXPECT_EQ("end", w);
 }
 
-// The fast classifiers against the plain ones, on bytes around every edge
+TEST(KeySearch, KeySetsOutsideTheRulesThrow) {
+  for (auto make : std::initializer_list<void (*)()>{
+           [] { keyset k{"a b"}; },
+           [] { keyset k{""}; },
+           [] { keyset k{"0123456789abcdefX"}; },
+           [] {
+             keyset k{"a", "b", "c"};
+           },
+           [] {
+             keyset k{"a", "a", "a", "a", "a"};
+           },
+       }) {
+    EXPECT_THROW(make(), std::invalid_argument);
+  }
+  const keyset nul{std::string_view("\0x", 2), "y"};
+  EXPECT_EQ(0, nul.find(std::string_view("\0x", 2)));
+  EXPECT_EQ(1, nul.find("y"));
+}
+
+// The SSE2 classifier against the plain one, on bytes around every edge
 // they care about.
-TEST(BlockScan, ClassifiersAgreeWithThePlainCode) {
-  static const unsigned char bytes[] = {'T', 'S', 'o', ' ', '\t', '\n', '\v', '\f', '\r',
+TEST(TextMasks, ClassifiersAgree) {
+  static const unsigned char bytes[] = {'T',  'S',  'o',  ' ',  '\t', '\n', '\v', '\f', '\r',
                                         0x08, 0x0E, 0x1F, 0x21, 0x00, 0x80, 0xFF, 0xD4};
   std::mt19937 rng(7);
   unsigned char buf[1 + 64];
+  const unsigned char* p = buf + 1;  // candidates() looks at p[-1]
   for (int round = 0; round < 20000; ++round) {
     for (unsigned char& c : buf) c = bytes[rng() % std::size(bytes)];
-    const unsigned char* p = buf + 1;
     const unsigned char f0 = bytes[rng() % 3], f1 = bytes[rng() % 3];
-    ASSERT_EQ(dostextbits::portable::startbits(p, f0, f1), dostextbits::startbits(p, f0, f1));
-    const dostextbits::chunk plain = dostextbits::portable::chunkmasks(p, f0, f1);
-    const dostextbits::chunk fast = dostextbits::chunkmasks(p, f0, f1);
+    const textmasks::masks plain = textmasks::plain::classify(p, f0, f1);
+    const textmasks::masks fast = textmasks::classify(p, f0, f1);
     ASSERT_EQ(plain.blank, fast.blank);
     ASSERT_EQ(plain.cr, fast.cr);
     ASSERT_EQ(plain.firsts, fast.firsts);
+    ASSERT_EQ(textmasks::plain::candidates(p, f0, f1), textmasks::candidates(p, f0, f1));
   }
 }
 
-// A blockscan over a block read to its very last byte has nothing to look
-// at and must not touch the byte behind the block.
-TEST(BlockScan, AtTheEndOfAFullBlockFindsNothing) {
-  const keyset entrykeys{"Tossed", "Scanned"};
+// An in-place search over a block read to its very last byte has nothing
+// to look at and must not touch the byte behind the block.
+TEST(KeySearch, AtTheEndOfAFullBlockFindsNothingInPlace) {
+  constexpr keyset entrykeys{"Tossed", "Scanned"};
   std::string text = "ab Tossed 5 messages to X ";
   memsource src(text);
   dosreader r(src, 2);
   std::string w;
   ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
-  {
-    blockscan scan(r, entrykeys);
-    EXPECT_EQ(-1, scan.findword());
-  }
-  EXPECT_EQ(0, r.findword(entrykeys));
+  r.inplace([&](const unsigned char* first, const unsigned char* last) {
+    chunk c;
+    const keyhit h = findkey(blocktext(first, last), first, entrykeys, c);
+    EXPECT_EQ(-1, h.key);
+    EXPECT_EQ(first, h.at);
+    return h.at;
+  });
+  EXPECT_EQ(0, findword(r, entrykeys));
   ASSERT_TRUE(r.word(w));
   EXPECT_EQ("5", w);
 }
@@ -232,71 +262,6 @@ namespace {
 
 using test::visible;
 
-// A plain model of the reading rules over the text with CRs dropped and cut
-// at the first Ctrl-Z, one byte at a time.
-struct modelreader {
-  std::string s;
-  size_t i = 0;
-  bool end = false;
-
-  explicit modelreader(std::string_view raw) {
-    for (char c : raw.substr(0, raw.find('\x1A'))) {
-      if (c != '\r') s += c;
-    }
-  }
-  bool blank(char c) const { return isblankbyte(static_cast<unsigned char>(c)); }
-  void skipblank() {
-    while (i < s.size() && blank(s[i])) ++i;
-    if (i == s.size()) end = true;
-  }
-  bool word(std::string& out, size_t keep) {
-    skipblank();
-    if (i == s.size()) return false;
-    size_t j = i;
-    while (j < s.size() && !blank(s[j])) ++j;
-    out = s.substr(i, std::min(keep, j - i));
-    i = j;
-    if (i == s.size()) end = true;
-    return true;
-  }
-  bool number(int64_t& out) {
-    skipblank();
-    if (i == s.size()) return false;
-    bool negative = false;
-    if (s[i] == '+' || s[i] == '-') {
-      negative = s[i++] == '-';
-      if (i == s.size()) return end = true, false;
-    }
-    if (s[i] < '0' || s[i] > '9') return false;
-    uint64_t v = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-      v = v * 10 + static_cast<unsigned>(s[i++] - '0');
-    if (i == s.size()) end = true;
-    out = static_cast<int64_t>(negative ? 0 - v : v);
-    return true;
-  }
-  bool chars(size_t n, std::string& out) {
-    if (s.size() - i < n) {
-      i = s.size();
-      return end = true, false;
-    }
-    out = s.substr(i, n);
-    i += n;
-    return true;
-  }
-  int findword(std::initializer_list<std::string_view> keys) {
-    std::string w;
-    for (;;) {
-      if (!word(w, SIZE_MAX)) return -1;
-      int k = 0;
-      for (std::string_view key : keys) {
-        if (key == w) return k;
-        ++k;
-      }
-    }
-  }
-};
-
 // Random text made of the pieces logs are made of, with CRs, Ctrl-Z and
 // high bytes thrown in.
 std::string randomtext(std::mt19937& rng) {
@@ -328,7 +293,10 @@ std::string randomtext(std::mt19937& rng) {
                                  " messages to ",
                                  "-----",
                                  "\r-----",
-                                 "------------"};
+                                 "------------",
+                                 "0123456789abcdef",
+                                 "abc",
+                                 "\0\0\0"};
   std::string s;
   size_t n = rng() % 60;
   for (size_t k = 0; k < n; ++k) s += pieces[rng() % std::size(pieces)];
@@ -336,104 +304,25 @@ std::string randomtext(std::mt19937& rng) {
   return s;
 }
 
-TEST(DosReader, AgreesWithAPlainModel) {
-  const keyset entrykeys{"Tossed", "Scanned"};
-  const keyset headerkey{"----------"};
+// Random reads over random text: the reader, with the whole text in a
+// block, with tiny blocks (seams everywhere) or with blocks that hold some
+// words whole for the in-place search, gives what the plain model gives.
+TEST(DosReader, AgreesWithThePlainModel) {
   std::mt19937 rng(20261220);
   for (int round = 0; round < 8000; ++round) {
-    std::string text = randomtext(rng);
-    // Whole text, tiny blocks (seams everywhere), or blocks that hold some
-    // entries whole for the in-place reads.
-    size_t block = round % 4 == 0   ? dosreader::blocksize
-                   : round % 4 == 1 ? 80 + rng() % 320
-                                    : 1 + rng() % 48;
-    size_t chunk = round % 3 == 0 ? SIZE_MAX : 1 + rng() % 9;
+    const std::string text = randomtext(rng);
+    const size_t block = round % 4 == 0   ? dosreader::blocksize
+                         : round % 4 == 1 ? 80 + rng() % 320
+                                          : 1 + rng() % 48;
+    const size_t chunk = round % 3 == 0 ? SIZE_MAX : 1 + rng() % 9;
+    std::string ops(rng() % 26, '\0');
+    for (char& op : ops) op = static_cast<char>(rng());
     memsource src(text, chunk);
     dosreader r(src, block);
-    modelreader m(text);
-    std::string got = "old", want = "old";
-    int64_t gotn = 7, wantn = 7;
-    std::string ops;
-    for (int step = 0; step < 25; ++step) {
-      int op = static_cast<int>(rng() % 8);
-      size_t n = rng() % 4;
-      ops += std::to_string(op) + " ";
-      bool a = true, b = true;
-      int ka = 0, kb = 0;
-      switch (op) {
-        case 0:
-          a = r.word(got, n == 0 ? SIZE_MAX : n);
-          b = m.word(want, n == 0 ? SIZE_MAX : n);
-          break;
-        case 1: {
-          std::string ignored;
-          a = r.skipword();
-          b = m.word(ignored, 0);
-          break;
-        }
-        case 2:
-          a = r.number(gotn);
-          b = m.number(wantn);
-          break;
-        case 3:
-          a = r.chars(n, got);
-          b = m.chars(n, want);
-          break;
-        case 4:
-          r.skipblank();
-          m.skipblank();
-          break;
-        case 5:
-          ka = r.findword(entrykeys);
-          kb = m.findword({"Tossed", "Scanned"});
-          break;
-        case 6:
-          ka = r.findword(headerkey);
-          kb = m.findword({"----------"});
-          break;
-        case 7: {
-          // Entries read in place, as far as the block can tell: each key
-          // and the words behind it are what the plain reads give, and
-          // from where the scan settles the reader finds the same next key.
-          std::string_view views[4];
-          std::span<std::string_view> look(views, n + 1);
-          const size_t take = 1 + rng() % look.size();
-          modelreader settled = m;
-          {
-            blockscan scan(r, entrykeys);
-            for (;;) {
-              const int k = scan.findword();
-              if (k < 0) break;
-              ASSERT_EQ(m.findword({"Tossed", "Scanned"}), k)
-                  << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
-              if (!scan.peek(look)) break;
-              // The first `take` words are read, the rest only looked at.
-              modelreader ahead("");
-              for (size_t i = 0; i < look.size(); ++i) {
-                if (i == take) ahead = m;
-                std::string w;
-                ASSERT_TRUE((i < take ? m : ahead).word(w, SIZE_MAX))
-                    << "ops " << ops << "text \"" << visible(text) << "\"";
-                ASSERT_EQ(w, look[i]) << "ops " << ops << "text \"" << visible(text) << "\"";
-              }
-              scan.consume(look[take - 1]);
-              scan.settle();
-              settled = m;
-            }
-          }
-          m = settled;
-          ka = r.findword(entrykeys);
-          kb = m.findword({"Tossed", "Scanned"});
-          break;
-        }
-      }
-      ASSERT_EQ(b, a) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
-      ASSERT_EQ(kb, ka) << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
-      ASSERT_EQ(want, got) << "ops " << ops << "text \"" << visible(text) << "\"";
-      ASSERT_EQ(wantn, gotn) << "ops " << ops << "text \"" << visible(text) << "\"";
-      ASSERT_EQ(m.end, r.metend())
-          << "ops " << ops << "text \"" << visible(text) << "\" block " << block;
-    }
+    model::realreader real(r);
+    model::plainreader plain(text);
+    ASSERT_EQ(model::runops(plain, ops), model::runops(real, ops))
+        << "text \"" << visible(text) << "\" block " << block << " chunk " << chunk;
   }
 }
 

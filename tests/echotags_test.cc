@@ -10,7 +10,7 @@ namespace {
 std::string show(const echotags& t) {
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
+    out += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
            "=" + std::to_string(t.numtag(x)) + ";";
   }
   return out;
@@ -27,7 +27,7 @@ TEST(EchoTags, SlotsInFirstMetOrder) {
   EXPECT_EQ("NET.CHAT 2/7=9;FIDO.SYSOP 12/0=12;fido.sysop 1/0=1;EMPTY 0/0=0;NEG 0/-4=-4;", show(t));
   EXPECT_EQ(2u, t.find("FIDO.SYSOP"));
   EXPECT_EQ(0u, t.find("FIDO"));
-  EXPECT_EQ(0, t.echogroup[2]);
+  EXPECT_EQ(0, t.group(2));
 }
 
 TEST(EchoTags, CountsWrapModulo64BitsAndDoNotStopAt16) {

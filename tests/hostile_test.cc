@@ -4,13 +4,7 @@
 // the fixed messages and statuses, never a crash or a hang, and must change
 // no file but the reports.
 #include <gtest/gtest.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -27,8 +21,10 @@
 #include <vector>
 
 #include "dostext.h"
+#include "doswriter.h"
 #include "echotags.h"
 #include "logread.h"
+#include "reports.h"
 #include "testutil.h"
 
 // Peak memory is only meaningful without the sanitizers' shadow memory.
@@ -87,26 +83,21 @@ struct row {
   int64_t out = 0;
 };
 
-// The report a run on ktoday under kenv writes for network `name`.
+// The report a run on ktoday under kenv writes for network `name`, its
+// layout as the report writer has it (its own tests hold it to the
+// golden files): what matters here is which rows and totals it shows.
 std::string report(std::string_view name, const std::vector<row>& rows) {
-  std::string r =
-      " Echomail Statistics for Hostile Board \r\n from 12-1-1993 to 18-1-1993.\r\n\r\n";
-  size_t half = name.size() / 2;
-  r.append(half < 22 ? 22 - half : 0, ' ').append(name).append(" Messages\r\n\r\n");
-  r.append("     Echo Tag").append(26, ' ').append("Number\r\n\r\n");
-  int64_t in = 0;
-  int64_t out = 0;
+  echotags table;
+  std::vector<size_t> slots;
   for (const row& x : rows) {
-    r.append("     ").append(x.tag).append(x.tag.size() < 36 ? 36 - x.tag.size() : 0, ' ');
-    r.append(std::to_string(x.in + x.out)).append("\r\n");
-    in += x.in;
-    out += x.out;
+    table.record(x.tag, x.in, direction::incoming);
+    table.record(x.tag, x.out, direction::outgoing);
+    slots.push_back(table.find(x.tag));
   }
-  r.append("\r\n     Total number of Incoming Messages : ").append(std::to_string(in));
-  r.append("\r\n     Total number of Outgoing Messages : ").append(std::to_string(out));
-  r.append(
-      "\r\n\r\n\r\n     Ezycom 1.02 Echomail Statistic Generator\r\n\r\n"
-      "     Call Quillhouse on " ORVANTIS_PHONE " for the latest version.\r\n");
+  const reportinfo info{"Hostile Board", ORVANTIS_PHONE, {{12, 1, 1993}, ktoday}};
+  std::string r;
+  doswriter out(&r);
+  writereport(out, info, name, table, slots);
   return r;
 }
 
@@ -204,62 +195,6 @@ testing::AssertionResult onlyreports(const listing& before, const listing& repor
   }
   if (problems.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << problems;
-}
-
-struct measured {
-  test::runresult r;
-  long maxrsskb = 0;  // peak resident memory of the largest process of the run
-};
-
-// test::runbinary from a forked helper, whose children's peak memory is then
-// the run's. A process keeps the peak it had before an exec, and a forked
-// one starts with its parent's pages: the test process gives its free
-// memory back first, so the figure is the binary's, or the few megabytes of
-// the test process, whichever is more.
-measured runmeasured(const std::vector<std::string>& args) {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-  measured m;
-  int fd[2];
-  if (pipe(fd) != 0) return m;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
-    test::runresult r = test::runbinary(args, ktoday, kenv);
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    std::string msg = std::to_string(r.status) + " " + std::to_string(ru.ru_maxrss) + " " + r.out;
-    for (size_t at = 0; at < msg.size();) {
-      ssize_t n = write(fd[1], msg.data() + at, msg.size() - at);
-      if (n <= 0) break;
-      at += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(fd[1]);
-  if (pid < 0) {
-    close(fd[0]);
-    return m;
-  }
-  std::string msg;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    msg.append(buf, static_cast<size_t>(n));
-  }
-  close(fd[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  size_t a = msg.find(' ');
-  size_t b = a == std::string::npos ? a : msg.find(' ', a + 1);
-  if (b == std::string::npos) return m;
-  m.r.status = std::stoi(msg.substr(0, a));
-  m.maxrsskb = std::stol(msg.substr(a + 1, b - a - 1));
-  m.r.out = msg.substr(b + 1);
-  return m;
 }
 
 // What a case must end with.
@@ -672,9 +607,9 @@ TEST_P(Hostile, EndsWithTheRightReportsOrItsMessage) {
   expectation want = c.make();
   if (!want.skip.empty()) GTEST_SKIP() << want.skip;
   listing before = digest();
-  measured m = runmeasured(c.args);
-  EXPECT_EQ(want.status, m.r.status);
-  EXPECT_EQ(showcrlf(kbanner + dos(want.console)), showcrlf(m.r.out));
+  const test::runresult m = test::runmeasured(c.args, ktoday, kenv);
+  EXPECT_EQ(want.status, m.status);
+  EXPECT_EQ(showcrlf(kbanner + dos(want.console)), showcrlf(m.out));
   EXPECT_TRUE(onlyreports(before, want.reports));
   RecordProperty("peak_kb", std::to_string(m.maxrsskb));
   if (want.maxmb != 0 && !ksanitized) {
@@ -697,7 +632,7 @@ TEST(HostileTally, FiftyMegabyteTagIsKeptWhole) {
   echotags t;
   tallylog(r, ktoday, t);
   ASSERT_EQ(1u, t.numoftags());
-  EXPECT_TRUE(t.tags[1] == big);
+  EXPECT_TRUE(t.tag(1) == big);
   EXPECT_EQ(6, t.numtag(1));
 }
 
@@ -713,39 +648,9 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   board("---------- 1 Jan 9999\r\nTossed 5 a b " + std::string(40 * kmb, 'T') + "\r\n",
         "W Worldnet\r\n", arearec("X", 'W'));
   listing before = digest();
-  const std::string bin = test::program();
-  const std::string launcher = test::launcher();
-  int fd[2];
-  ASSERT_EQ(0, pipe(fd));
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fd[1], 1);
-    close(fd[0]);
-    close(fd[1]);
-    unsetenv("TERM");
-    rlimit lim{32 * kmb, 32 * kmb};
-    if (launcher.empty()) {
-      setrlimit(RLIMIT_AS, &lim);
-      execl(bin.c_str(), bin.c_str(), "EZYMAIL.LOG", static_cast<char*>(nullptr));
-    } else {
-      setrlimit(RLIMIT_DATA, &lim);
-      execl(launcher.c_str(), launcher.c_str(), bin.c_str(), "EZYMAIL.LOG",
-            static_cast<char*>(nullptr));
-    }
-    _exit(127);
-  }
-  close(fd[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fd[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st)) << "status " << st;
-  EXPECT_EQ(2, WEXITSTATUS(st));
-  EXPECT_EQ(showcrlf(kbanner + "Not enough memory! Orvantis Aborted!\r\n"), showcrlf(out));
+  const test::runresult r = test::runlimited({"EZYMAIL.LOG"}, 32 * kmb);
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(showcrlf(kbanner + "Not enough memory! Orvantis Aborted!\r\n"), showcrlf(r.out));
   EXPECT_TRUE(onlyreports(before, {}));
 }
 
@@ -753,113 +658,120 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
 // every input and every other file of the directory keeps its bytes (and
 // its modification time), and only the expected reports are created or
 // replaced.
-TEST(NoFileChanged, ButTheReports) {
-  struct pathcase {
-    const char* name;
-    std::function<std::string()> change;  // the board's twist; a skip reason or ""
-    std::vector<std::string> args;
-    int status;
-    std::set<std::string> written;
-  } cases[] = {
-      {"success", [] { return ""s; }, {"EZYMAIL.LOG"}, 0, {"FECHO.TXT", "WECHO.TXT"}},
-      {"log through a link", [] { return ""s; }, {"LATEST.LOG"}, 0, {"FECHO.TXT", "WECHO.TXT"}},
-      {"no argument", [] { return ""s; }, {}, 1, {}},
-      {"two arguments", [] { return ""s; }, {"EZYMAIL.LOG", "WECHO.TXT"}, 1, {}},
-      {"log missing", [] { return ""s; }, {"NOPE.LOG"}, 2, {}},
-      {"network list missing",
-       [] {
-         fs::remove("ORVANTIS.CFG");
-         return ""s;
-       },
-       {"EZYMAIL.LOG"},
-       2,
-       {}},
-      {"network list malformed",
-       [] {
-         putfile("ORVANTIS.CFG", "F Fidonet\r\n\r\nW Worldnet\r\n");
-         return ""s;
-       },
-       {"EZYMAIL.LOG"},
-       2,
-       {}},
-      {"area file missing",
-       [] {
-         fs::remove("MESSAGES.EZY");
-         return ""s;
-       },
-       {"EZYMAIL.LOG"},
-       2,
-       {}},
-      {"report cannot be created",
-       [] {
-         fs::remove("WECHO.TXT");
-         fs::create_directory("WECHO.TXT");
-         return ""s;
-       },
-       {"EZYMAIL.LOG"},
-       2,
-       {"FECHO.TXT"}},
-      {"report cannot be written",
-       [] {
-         if (!fs::exists("/dev/full")) return "no /dev/full"s;
-         fs::remove("WECHO.TXT");
-         fs::create_symlink("/dev/full", "WECHO.TXT");
-         return ""s;
-       },
-       {"EZYMAIL.LOG"},
-       2,
-       {"FECHO.TXT"}},
+struct pathcase {
+  const char* name;
+  std::function<std::string()> change;  // the board's twist; a skip reason or ""
+  std::vector<std::string> args;
+  int status;
+  std::set<std::string> written;
+};
+
+void PrintTo(const pathcase& c, std::ostream* os) { *os << c.name; }
+
+const pathcase kpathcases[] = {
+    {"Success", [] { return ""s; }, {"EZYMAIL.LOG"}, 0, {"FECHO.TXT", "WECHO.TXT"}},
+    {"LogThroughALink", [] { return ""s; }, {"LATEST.LOG"}, 0, {"FECHO.TXT", "WECHO.TXT"}},
+    {"NoArgument", [] { return ""s; }, {}, 1, {}},
+    {"TwoArguments", [] { return ""s; }, {"EZYMAIL.LOG", "WECHO.TXT"}, 1, {}},
+    {"LogMissing", [] { return ""s; }, {"NOPE.LOG"}, 2, {}},
+    {"NetworkListMissing",
+     [] {
+       fs::remove("ORVANTIS.CFG");
+       return ""s;
+     },
+     {"EZYMAIL.LOG"},
+     2,
+     {}},
+    {"NetworkListMalformed",
+     [] {
+       putfile("ORVANTIS.CFG", "F Fidonet\r\n\r\nW Worldnet\r\n");
+       return ""s;
+     },
+     {"EZYMAIL.LOG"},
+     2,
+     {}},
+    {"AreaFileMissing",
+     [] {
+       fs::remove("MESSAGES.EZY");
+       return ""s;
+     },
+     {"EZYMAIL.LOG"},
+     2,
+     {}},
+    {"ReportCannotBeCreated",
+     [] {
+       fs::remove("WECHO.TXT");
+       fs::create_directory("WECHO.TXT");
+       return ""s;
+     },
+     {"EZYMAIL.LOG"},
+     2,
+     {"FECHO.TXT"}},
+    {"ReportCannotBeWritten",
+     [] {
+       if (!fs::exists("/dev/full")) return "no /dev/full"s;
+       fs::remove("WECHO.TXT");
+       fs::create_symlink("/dev/full", "WECHO.TXT");
+       return ""s;
+     },
+     {"EZYMAIL.LOG"},
+     2,
+     {"FECHO.TXT"}},
+};
+
+class NoFileChanged : public testing::TestWithParam<pathcase> {};
+
+TEST_P(NoFileChanged, ButTheReports) {
+  const pathcase& c = GetParam();
+  test::scopeddir dir;
+  putfile("EZYMAIL.LOG", dos("---------- 14 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\n"
+                             "Scanned 7 msgs from NET.CHAT\n"));
+  putfile("ORVANTIS.CFG", dos("F Fidonet\nW Worldnet\n"));
+  putfile("MESSAGES.EZY", arearec("FIDO.SYSOP", 'F') + arearec("NET.CHAT", 'W'));
+  putfile("WECHO.TXT", "last week's report\r\n");
+  putfile("XECHO.TXT", "report of a network no longer listed\r\n");
+  putfile("NOTES.TXT", junk(1000, 9, true));
+  fs::create_directory("ARCHIVE");
+  putfile("ARCHIVE/OLD.LOG", "kept\r\n");
+  fs::create_symlink("EZYMAIL.LOG", "LATEST.LOG");
+  if (std::string why = c.change(); !why.empty()) GTEST_SKIP() << why;
+  // Regular files of the directory (links not followed) and their times.
+  auto stamps = [] {
+    std::map<std::string, fs::file_time_type> t;
+    for (const auto& e : fs::directory_iterator(".")) {
+      if (e.is_regular_file() && !e.is_symlink()) {
+        t[e.path().filename().string()] = e.last_write_time();
+      }
+    }
+    t["ARCHIVE/OLD.LOG"] = fs::last_write_time("ARCHIVE/OLD.LOG");
+    return t;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::scopeddir dir;
-    putfile("EZYMAIL.LOG", dos("---------- 14 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\n"
-                               "Scanned 7 msgs from NET.CHAT\n"));
-    putfile("ORVANTIS.CFG", dos("F Fidonet\nW Worldnet\n"));
-    putfile("MESSAGES.EZY", arearec("FIDO.SYSOP", 'F') + arearec("NET.CHAT", 'W'));
-    putfile("WECHO.TXT", "last week's report\r\n");
-    putfile("XECHO.TXT", "report of a network no longer listed\r\n");
-    putfile("NOTES.TXT", junk(1000, 9, true));
-    fs::create_directory("ARCHIVE");
-    putfile("ARCHIVE/OLD.LOG", "kept\r\n");
-    fs::create_symlink("EZYMAIL.LOG", "LATEST.LOG");
-    if (std::string why = c.change(); !why.empty()) {
-      std::printf("skipped: %s\n", why.c_str());
-      continue;
+  listing before = test::snapshot();
+  before["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
+  auto timesbefore = stamps();
+  test::runresult r = test::runbinary(c.args, ktoday, kenv);
+  EXPECT_EQ(c.status, r.status) << showcrlf(r.out);
+  listing after = test::snapshot();
+  after["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
+  auto timesafter = stamps();
+  std::set<std::string> changed;
+  for (const auto& [name, bytes] : after) {
+    auto old = before.find(name);
+    if (old == before.end() || old->second != bytes ||
+        (timesbefore.count(name) && timesbefore[name] != timesafter[name])) {
+      changed.insert(name);
     }
-    // Regular files of the directory (links not followed) and their times.
-    auto stamps = [] {
-      std::map<std::string, fs::file_time_type> t;
-      for (const auto& e : fs::directory_iterator(".")) {
-        if (e.is_regular_file() && !e.is_symlink()) {
-          t[e.path().filename().string()] = e.last_write_time();
-        }
-      }
-      t["ARCHIVE/OLD.LOG"] = fs::last_write_time("ARCHIVE/OLD.LOG");
-      return t;
-    };
-    listing before = test::snapshot();
-    before["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
-    auto timesbefore = stamps();
-    test::runresult r = test::runbinary(c.args, ktoday, kenv);
-    EXPECT_EQ(c.status, r.status) << showcrlf(r.out);
-    listing after = test::snapshot();
-    after["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
-    auto timesafter = stamps();
-    std::set<std::string> changed;
-    for (const auto& [name, bytes] : after) {
-      auto old = before.find(name);
-      if (old == before.end() || old->second != bytes ||
-          (timesbefore.count(name) && timesbefore[name] != timesafter[name])) {
-        changed.insert(name);
-      }
-    }
-    for (const auto& [name, bytes] : before) {
-      if (!after.count(name)) changed.insert(name + " (removed)");
-    }
-    EXPECT_EQ(c.written, changed);
   }
+  for (const auto& [name, bytes] : before) {
+    if (!after.count(name)) changed.insert(name + " (removed)");
+  }
+  EXPECT_EQ(c.written, changed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, NoFileChanged, testing::ValuesIn(kpathcases),
+                         [](const testing::TestParamInfo<pathcase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace orv

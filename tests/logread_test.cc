@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "readermodel.h"
+#include "testutil.h"
+
 namespace orv {
 namespace {
 
@@ -51,7 +54,7 @@ std::string tallyof(std::string_view log, date today = {18, 1, 1993}) {
   EXPECT_TRUE(r.metend()) << "the log is read to its end";
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
+    out += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
            "=" + std::to_string(t.numtag(x)) + ";";
   }
   return out;
@@ -164,6 +167,56 @@ TEST(Tally, ManyTagsKeepFirstMetOrderAndCounts) {
               std::to_string(c[0] + c[1]) + ";";
   }
   EXPECT_EQ(expect, tallyof(log));
+}
+
+// Random logs made of entries and their pieces, with CRs, NULs, long
+// words and the end of a block anywhere: the tally with entries read in
+// place gives what a plain tally over the model of the reading rules gives.
+TEST(Tally, AgreesWithAPlainTallyOfTheModel) {
+  static const char* pieces[] = {"---------- 15 Jan 1993\r\n",
+                                 "---------- 1 Jan 1993\r\n",
+                                 "  14-Jan 00:58:47  ",
+                                 "Tossed ",
+                                 "Scanned ",
+                                 "Tossed 3 messages to FIDO.SYSOP\r\n",
+                                 "Scanned 12 messages from WN_CHAT\r\n",
+                                 "Tossed Packet 0000ABCD.PKT\r\n",
+                                 "Tos\rsed 1 a b CR\r\n",
+                                 "Tossed 2\r3 a b JOINED\r\n",
+                                 "Tossed 4 a b TAG\rTAIL\r\n",
+                                 "Tossed 5 a b A_TAG_OF_MORE_THAN_SIXTEEN_BYTES\n",
+                                 "Tossed 18446744073709551617 a b HUGE\n",
+                                 "Tossed -7 a b NEG\n",
+                                 "x\rTossed 6 a b AFTERCR\n",
+                                 "\r\r\n",
+                                 "\0\0\0\0",
+                                 "\t\v\f ",
+                                 "12",
+                                 "a ",
+                                 "\xE9\xFF "};
+  std::mt19937 rng(20261221);
+  for (int round = 0; round < 3000; ++round) {
+    std::string log;
+    const size_t n = rng() % 80;
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = rng() % std::size(pieces);
+      log += i == 16 && rng() % 8 == 0 ? std::string(100 + rng() % 400, '\0') : pieces[i];
+    }
+    const size_t block = round % 3 == 0 ? dosreader::blocksize : 80 + rng() % 400;
+    const size_t chunk = round % 2 == 0 ? SIZE_MAX : 1 + rng() % 97;
+    memsource src(log, chunk);
+    dosreader r(src, block);
+    echotags got;
+    tallylog(r, {18, 1, 1993}, got);
+    model::plainreader m(log);
+    echotags want;
+    model::plaintally(m, {18, 1, 1993}, want);
+    ASSERT_EQ(want.numoftags(), got.numoftags()) << test::visible(log) << " block " << block;
+    for (size_t x = 1; x <= want.numoftags(); ++x) {
+      ASSERT_EQ(want.tag(x), got.tag(x)) << test::visible(log) << " block " << block;
+      ASSERT_EQ(want.status(x), got.status(x)) << test::visible(log) << " block " << block;
+    }
+  }
 }
 
 }  // namespace

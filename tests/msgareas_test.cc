@@ -31,7 +31,7 @@ std::string groupsof(const std::vector<std::string>& tags, const std::string& fi
   assigngroupsfrom(src, t, layout);
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tags[x] + "=" + (t.echogroup[x] ? std::string(1, t.echogroup[x]) : "-") + ",";
+    out += t.tag(x) + "=" + (t.group(x) ? std::string(1, t.group(x)) : "-") + ",";
   }
   return out;
 }
@@ -219,16 +219,16 @@ TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
   std::filesystem::remove("MESSAGES.EZY");
   test::putfile("MESSAGES.EZY", arearec("NET", 'W'));
   EXPECT_FALSE(assigngroups(t));
-  EXPECT_EQ('W', t.echogroup[1]);
+  EXPECT_EQ('W', t.group(1));
   // CONFIG.EZY beside it tells the layout.
   std::string file110 = rec110("NET", 'Q');
   file110[ezy::messagefield::areagroup] = 'F';
   test::putfile("MESSAGES.EZY", file110);
   EXPECT_FALSE(assigngroups(t));
-  EXPECT_EQ('F', t.echogroup[1]) << "without CONFIG.EZY the records have 177 bytes";
+  EXPECT_EQ('F', t.group(1)) << "without CONFIG.EZY the records have 177 bytes";
   test::putfile("CONFIG.EZY", config(4, "2.00"));
   EXPECT_FALSE(assigngroups(t));
-  EXPECT_EQ('Q', t.echogroup[1]);
+  EXPECT_EQ('Q', t.group(1));
   // It never causes an error of its own.
   std::filesystem::remove("MESSAGES.EZY");
   o = assigngroups(t);

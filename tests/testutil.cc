@@ -1,15 +1,22 @@
 #include "testutil.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "dostext.h"
 #include "ezy/messages.h"
@@ -200,6 +207,98 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
   int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+namespace {
+
+// Runs `child` in a forked process whose standard output goes to a pipe;
+// `child` must end in an exec or _exit. Gives what it wrote and the
+// process's wait status, -1 when it could not be started.
+std::pair<std::string, int> forked(const std::function<void()>& child) {
+  int fd[2];
+  if (pipe(fd) != 0) return {"", -1};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd[1], 1);
+    close(fd[0]);
+    close(fd[1]);
+    child();
+    _exit(127);
+  }
+  close(fd[1]);
+  if (pid < 0) {
+    close(fd[0]);
+    return {"", -1};
+  }
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd[0]);
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  return {out, st};
+}
+
+}  // namespace
+
+// A process keeps the peak it had before an exec, and a forked one starts
+// with its parent's pages: the test process gives its free memory back
+// first.
+runresult runmeasured(const std::vector<std::string>& args, date today,
+                      const std::vector<std::string>& env) {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+  const auto [msg, st] = forked([&] {
+    const runresult r = runbinary(args, today, env);
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    const std::string out =
+        std::to_string(r.status) + " " + std::to_string(ru.ru_maxrss) + " " + r.out;
+    for (size_t at = 0; at < out.size();) {
+      const ssize_t n = write(1, out.data() + at, out.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    _exit(0);
+  });
+  runresult m;
+  const size_t a = msg.find(' ');
+  const size_t b = a == std::string::npos ? a : msg.find(' ', a + 1);
+  if (st == -1 || b == std::string::npos) return m;
+  m.status = std::stoi(msg.substr(0, a));
+  m.maxrsskb = std::stol(msg.substr(a + 1, b - a - 1));
+  m.out = msg.substr(b + 1);
+  return m;
+}
+
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes) {
+  const std::string l = launcher();
+  std::vector<std::string> argv;
+  if (!l.empty()) argv.push_back(l);
+  argv.push_back(program());
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> ptrs;
+  for (std::string& a : argv) ptrs.push_back(a.data());
+  ptrs.push_back(nullptr);
+  const auto [out, st] = forked([&] {
+    unsetenv("TERM");
+    const rlimit lim{addressbytes, addressbytes};
+    // Wine reserves far more address space than it uses: under a launcher
+    // the data size is cut instead.
+    setrlimit(l.empty() ? RLIMIT_AS : RLIMIT_DATA, &lim);
+    execv(ptrs[0], ptrs.data());
+  });
+  runresult r;
+  r.out = out;
+  r.status = st != -1 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
 }
 

@@ -59,7 +59,8 @@ std::string dos(std::string_view s);
 
 struct runresult {
   int status = -1;
-  std::string out;  // standard output
+  std::string out;    // standard output
+  long maxrsskb = 0;  // peak resident memory, from runmeasured() only
 };
 
 /// The program the whole-program tests run: $ORVANTIS_TEST_BIN when set
@@ -87,6 +88,17 @@ std::string cannotfake(date today);
 /// the test's.
 runresult runbinary(const std::vector<std::string>& args, date today = {},
                     const std::vector<std::string>& env = {});
+
+/// runbinary() from a forked helper, whose children's peak memory is then
+/// the run's: `maxrsskb` is the binary's, or the few megabytes of the test
+/// process, whichever is more.
+runresult runmeasured(const std::vector<std::string>& args, date today = {},
+                      const std::vector<std::string>& env = {});
+
+/// Runs program() directly (no faketime, TERM unset) in the current
+/// directory with its address space cut to `addressbytes` (its data size
+/// under a launcher).
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes);
 
 /// Runs in-process in the current directory; console text in `out`.
 runresult runinprocess(const std::vector<std::string>& args, date today,

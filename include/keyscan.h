@@ -1,0 +1,236 @@
+// The key search of the text readers: the next word that is one of a few
+// keys, found in place in the reader's block from the classifier's masks,
+// with the plain reads of dosreader taking over wherever the block cannot
+// tell (a CR next to word bytes, the end of the block close by).
+#ifndef ORVANTIS_KEYSCAN_H_
+#define ORVANTIS_KEYSCAN_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
+#include "dostext.h"
+#include "textmasks.h"
+
+// The in-place reads run once for each entry of the log: they must be
+// inlined into the caller's loop, which the compiler's own weighing does
+// not always do.
+#if defined(__GNUC__)
+#define ORV_HOT_INLINE [[gnu::always_inline]] inline
+#else
+#define ORV_HOT_INLINE inline
+#endif
+
+namespace orv {
+
+/// The eight bytes from p as one word, in memory order.
+inline uint64_t load8(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+/// A block's bytes as the in-place reads see them: from any position where
+/// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
+/// a classified chunk and the 17 bytes a key compare reads from a word that
+/// starts among them; a tag that starts among them thus has the eight bytes
+/// from its start in the block too, however short it is.
+class blocktext {
+ public:
+  static constexpr ptrdiff_t ahead = 64 + 17;
+
+  blocktext(const unsigned char* first, const unsigned char* last) : first_(first), last_(last) {}
+  const unsigned char* begin() const { return first_; }
+  const unsigned char* end() const { return last_; }
+  bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
+  /// The masks of the 64 bytes from p, where roomat(p).
+  textmasks::masks at(const unsigned char* p, unsigned char f0 = 0, unsigned char f1 = 0) const {
+    return textmasks::classify(p, f0, f1);
+  }
+
+ private:
+  const unsigned char* first_;
+  const unsigned char* last_;
+};
+
+/// Words that the key search looks for: one to four keys of 1 to 16 bytes,
+/// none with white space, with at most two distinct first bytes. A set that
+/// breaks these rules throws std::invalid_argument, so that a constexpr set
+/// does not compile. The set refers to the keys' text, which must outlive it.
+class keyset {
+ public:
+  constexpr keyset(std::initializer_list<std::string_view> keys) {
+    if (keys.size() == 0 || keys.size() > 4) throw std::invalid_argument("one to four keys");
+    for (std::string_view k : keys) {
+      if (k.empty() || k.size() > 16) throw std::invalid_argument("keys of 1 to 16 bytes");
+      for (char c : k) {
+        if (isblankbyte(static_cast<unsigned char>(c))) throw std::invalid_argument("white space");
+      }
+      key& e = keys_[n_++];
+      e.text = k;
+      e.first = static_cast<unsigned char>(k[0]);
+      for (size_t i = 0; i < 2; ++i) {
+        e.word[i] = pack8(k, 8 * i, false);
+        e.mask[i] = pack8(k, 8 * i, true);
+      }
+      if ((nfirst_ >= 1 && e.first == first_[0]) || (nfirst_ == 2 && e.first == first_[1]))
+        continue;
+      if (nfirst_ == 2) throw std::invalid_argument("two distinct first bytes at most");
+      first_[nfirst_++] = e.first;
+    }
+    if (nfirst_ == 1) first_[1] = first_[0];
+  }
+
+  size_t size() const { return n_; }
+  std::string_view text(size_t i) const { return keys_[i].text; }
+  /// The two first bytes (the same one twice when all keys start alike).
+  unsigned char first(size_t i) const { return first_[i]; }
+
+  /// The index of the key equal to `w`, or -1.
+  int find(std::string_view w) const {
+    for (size_t i = 0; i < n_; ++i) {
+      if (keys_[i].text == w) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  /// The key spelled at c, a word start whose byte is one of first(),
+  /// with 17 bytes behind it readable: its index, -1 for none, -2 when a CR
+  /// among the letters or right behind them leaves it open.
+  int spelledat(const unsigned char* c) const {
+    // Mostly one key starts with c's byte: the branch on it is well
+    // guessed, and the compare then runs ahead of what it depends on.
+    for (size_t i = 0; i < n_; ++i) {
+      if (keys_[i].first != c[0]) continue;
+      // A CR at one key's end or first difference leaves every key open.
+      if (const int k = spelledby(c, i); k != -1) return k;
+    }
+    return -1;
+  }
+
+ private:
+  // Whether key i is spelled at c: i, -1 when not, -2 when a CR leaves it open.
+  int spelledby(const unsigned char* c, size_t i) const {
+    const key& k = keys_[i];
+    const uint64_t d0 = (load8(c) ^ k.word[0]) & k.mask[0];
+    const uint64_t d1 = (load8(c + 8) ^ k.word[1]) & k.mask[1];
+    // m: the first byte that differs from the key, or the one behind it.
+    const size_t m = d0 != 0 ? firstbyte(d0) : d1 != 0 ? 8 + firstbyte(d1) : k.text.size();
+    // The bytes before m are the key's, none of them a CR; a CR at m may
+    // be dropped to spell the key or end it, so the block cannot tell.
+    if (c[m] == 0x0D) return -2;
+    return m == k.text.size() && isblankbyte(c[m]) ? static_cast<int>(i) : -1;
+  }
+
+  // The bytes [at, at + 8) of k as load8() reads them, zero-padded; or with
+  // `ones`, 0xFF under each byte of k.
+  static constexpr uint64_t pack8(std::string_view k, size_t at, bool ones) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8 && at + i < k.size(); ++i) {
+      const uint64_t b = ones ? 0xFF : static_cast<unsigned char>(k[at + i]);
+      const size_t shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+      v |= b << shift;
+    }
+    return v;
+  }
+  // The first byte in memory order with a bit set in v, v not 0.
+  static size_t firstbyte(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+      return static_cast<size_t>(std::countr_zero(v)) / 8;
+    } else {
+      return static_cast<size_t>(std::countl_zero(v)) / 8;
+    }
+  }
+
+  struct key {
+    std::string_view text;
+    uint64_t word[2] = {0, 0};  // the key's bytes, zero-padded, as load8() reads them
+    uint64_t mask[2] = {0, 0};  // 0xFF under each byte of the key
+    unsigned char first = 0;
+  };
+  key keys_[4] = {};
+  size_t n_ = 0;
+  unsigned char first_[2] = {0, 0};
+  size_t nfirst_ = 0;
+};
+
+/// The masks of the 64 bytes from `base`; no chunk while base is null.
+struct chunk {
+  const unsigned char* base = nullptr;
+  textmasks::masks m{0, 0, 0};
+};
+
+/// The last white-space byte that is no CR in [from, c), or `from`: where
+/// the plain reads go on when the search cannot tell about c.
+inline const unsigned char* settlebefore(const unsigned char* from, const unsigned char* c) {
+  for (; c - from >= 64; c -= 64) {
+    const textmasks::masks m = textmasks::classify(c - 64, 0, 0);
+    if (const uint64_t safe = m.blank & ~m.cr; safe != 0) return c - 1 - std::countl_zero(safe);
+  }
+  while (c != from) {
+    --c;
+    if (*c != 0x0D && isblankbyte(*c)) return c;
+  }
+  return from;
+}
+
+/// What the key search found: the key's index and its first byte; or -1
+/// and the point the plain reads go on from, white space that is no CR,
+/// or the search's start.
+struct keyhit {
+  int key;
+  const unsigned char* at;
+};
+
+/// Looks in place for the first word from `from` on that is one of `keys`,
+/// as word reads from `from` would meet it: a word starts at `from` unless
+/// it is white space, and wherever the last byte before it that is no CR
+/// is white space. Stops before the first place it cannot tell about.
+///
+/// The chunk from `from` on is classified in full, and on a hit in it `c`
+/// is that chunk, for the words behind the key; else `c` is none. The
+/// chunks behind it are looked at through their candidates only.
+ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from, const keyset& keys,
+                              chunk& c) {
+  const unsigned char f0 = keys.first(0);
+  const unsigned char f1 = keys.first(1);
+  c.base = nullptr;
+  if (!text.roomat(from)) return {-1, from};
+  c = {from, text.at(from, f0, f1)};
+  // A word may start at `from`, bit 0.
+  for (uint64_t s = c.m.firsts & (c.m.blank << 1 | 1); s != 0; s &= s - 1) {
+    const auto i = static_cast<unsigned>(std::countr_zero(s));
+    // A CR before the word may join it to the one before it.
+    const int k = (c.m.cr << 1 >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
+    if (k >= 0) return {k, c.base + i};
+    if (k == -2) return {-1, settlebefore(from, c.base + i)};
+  }
+  // The chunks behind it, candidates only.
+  const unsigned char* base = c.base + 64;
+  c.base = nullptr;
+  for (; text.roomat(base); base += 64) {
+    for (uint64_t s = textmasks::candidates(base, f0, f1); s != 0; s &= s - 1) {
+      const unsigned char* at = base + std::countr_zero(s);
+      if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};
+      if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word
+      const int k = keys.spelledat(at);
+      if (k >= 0) return {k, at};
+      if (k == -2) return {-1, settlebefore(from, at)};
+    }
+  }
+  return {-1, settlebefore(from, base)};
+}
+
+/// Reads words, as word() would one after another, until one equals one of
+/// `keys`, and returns its index; -1 when the file ends first. The words
+/// passed over are never stored: most of them are never even read, the
+/// search runs in place over the block.
+int findword(dosreader& r, const keyset& keys);
+
+}  // namespace orv
+
+#endif  // ORVANTIS_KEYSCAN_H_

@@ -1,0 +1,99 @@
+// The classifier of the text readers: 64 bytes of DOS text turned into bit
+// masks, bit i telling about byte i. Only the readers include this header.
+//
+// The plain form and the SSE2 form (every x86-64 has SSE2) stand side by
+// side and must give the same masks; a test holds them to each other.
+#ifndef ORVANTIS_TEXTMASKS_H_
+#define ORVANTIS_TEXTMASKS_H_
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orv::textmasks {
+
+/// What a chunk of 64 bytes holds.
+struct masks {
+  uint64_t blank;   // white space: 0x09-0x0D and 0x20, CRs included
+  uint64_t cr;      // CR
+  uint64_t firsts;  // one of the two bytes asked for
+};
+
+// The two classifiers: classify() gives the masks of the 64 bytes from p;
+// candidates() gives, cheaper, the bits of the bytes among them that are f0
+// or f1 with a byte of at most 0x20 (white space or another control byte)
+// before it, where a word that starts with f0 or f1 may begin. p[-1] must
+// then be readable.
+namespace plain {
+
+inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  masks m{0, 0, 0};
+  for (unsigned i = 0; i < 64; ++i) {
+    const unsigned char c = p[i];
+    m.blank |= uint64_t{c == 0x20 || (c >= 0x09 && c <= 0x0D)} << i;
+    m.cr |= uint64_t{c == 0x0D} << i;
+    m.firsts |= uint64_t{c == f0 || c == f1} << i;
+  }
+  return m;
+}
+
+inline uint64_t candidates(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) {
+    bits |= uint64_t{(p[i] == f0 || p[i] == f1) && p[i - 1] <= 0x20} << i;
+  }
+  return bits;
+}
+
+}  // namespace plain
+
+#if defined(__SSE2__)
+namespace sse2 {
+
+inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  const __m128i k0 = _mm_set1_epi8(static_cast<char>(f0));
+  const __m128i k1 = _mm_set1_epi8(static_cast<char>(f1));
+  masks m{0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    // 0x09-0x0D become -128 to -124, the five smallest signed bytes.
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0x89)));
+    const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)),
+                                   _mm_cmplt_epi8(d, _mm_set1_epi8(-123)));
+    const __m128i r = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D));
+    const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
+    m.blank |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(b))} << (16 * i);
+    m.cr |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(r))} << (16 * i);
+    m.firsts |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(f))} << (16 * i);
+  }
+  return m;
+}
+
+inline uint64_t candidates(const unsigned char* p, unsigned char f0, unsigned char f1) {
+  const __m128i k0 = _mm_set1_epi8(static_cast<char>(f0));
+  const __m128i k1 = _mm_set1_epi8(static_cast<char>(f1));
+  const __m128i low = _mm_set1_epi8(0x20);
+  uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i - 1));
+    const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
+    const __m128i l = _mm_cmpeq_epi8(_mm_min_epu8(prev, low), prev);
+    bits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(f, l)))} << (16 * i);
+  }
+  return bits;
+}
+
+}  // namespace sse2
+using sse2::candidates;
+using sse2::classify;
+#else
+using plain::candidates;
+using plain::classify;
+#endif
+
+}  // namespace orv::textmasks
+
+#endif  // ORVANTIS_TEXTMASKS_H_

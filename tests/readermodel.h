@@ -1,0 +1,300 @@
+// The reading rules of DOS text as a plain model, and one interpreter of
+// read operations that runs them on the model or on the real reader, so
+// that the tests and the fuzz targets hold the reader against the same
+// model the same way. Also the log's tally done by plain word reads.
+#ifndef ORVANTIS_TESTS_READERMODEL_H_
+#define ORVANTIS_TESTS_READERMODEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dates.h"
+#include "dostext.h"
+#include "echotags.h"
+#include "keyscan.h"
+#include "logread.h"
+
+namespace orv::model {
+
+/// The reading rules over the text with CRs dropped and cut at the first
+/// Ctrl-Z, one byte at a time.
+class plainreader {
+ public:
+  explicit plainreader(std::string_view raw) {
+    for (char c : raw.substr(0, raw.find('\x1A'))) {
+      if (c != '\r') s_ += c;
+    }
+  }
+  bool metend() const { return end_; }
+  void skipblank() {
+    while (i_ < s_.size() && blank(s_[i_])) ++i_;
+    if (i_ == s_.size()) end_ = true;
+  }
+  bool word(std::string& out, size_t keep = SIZE_MAX) {
+    skipblank();
+    if (i_ == s_.size()) return false;
+    size_t j = i_;
+    while (j < s_.size() && !blank(s_[j])) ++j;
+    out = s_.substr(i_, std::min(keep, j - i_));
+    i_ = j;
+    if (i_ == s_.size()) end_ = true;
+    return true;
+  }
+  bool skipword() {
+    std::string ignored;
+    return word(ignored, 0);
+  }
+  bool number(int64_t& out) {
+    skipblank();
+    if (i_ == s_.size()) return false;
+    bool negative = false;
+    if (s_[i_] == '+' || s_[i_] == '-') {
+      negative = s_[i_++] == '-';
+      if (i_ == s_.size()) return end_ = true, false;
+    }
+    if (!digit(s_[i_])) return false;
+    uint64_t v = 0;
+    while (i_ < s_.size() && digit(s_[i_])) v = v * 10 + static_cast<unsigned>(s_[i_++] - '0');
+    if (i_ == s_.size()) end_ = true;
+    out = static_cast<int64_t>(negative ? 0 - v : v);
+    return true;
+  }
+  bool chars(size_t n, std::string& out) {
+    if (s_.size() - i_ < n) {
+      i_ = s_.size();
+      return end_ = true, false;
+    }
+    out = s_.substr(i_, n);
+    i_ += n;
+    return true;
+  }
+  int findword(const keyset& keys) {
+    std::string w;
+    for (;;) {
+      if (!word(w)) return -1;
+      if (int k = keys.find(w); k >= 0) return k;
+    }
+  }
+
+ private:
+  static bool blank(char c) { return isblankbyte(static_cast<unsigned char>(c)); }
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+  std::string s_;
+  size_t i_ = 0;
+  bool end_ = false;
+};
+
+/// The real reader behind the model's interface.
+class realreader {
+ public:
+  explicit realreader(dosreader& r) : r_(r) {}
+  bool metend() const { return r_.metend(); }
+  void skipblank() { r_.skipblank(); }
+  bool word(std::string& out, size_t keep = SIZE_MAX) { return r_.word(out, keep); }
+  bool skipword() { return r_.skipword(); }
+  bool number(int64_t& out) { return r_.number(out); }
+  bool chars(size_t n, std::string& out) { return r_.chars(n, out); }
+  int findword(const keyset& keys) { return orv::findword(r_, keys); }
+
+ private:
+  dosreader& r_;
+};
+
+/// Key sets within the search's rules (one to four words of 1 to 16 bytes,
+/// at most two distinct first bytes), some keys prefixes of others.
+inline const std::vector<keyset>& keysets() {
+  static const std::vector<keyset> sets = {
+      {"----------"},
+      {"Tossed", "Scanned"},
+      {"Tossed"},
+      {"T", "Tossed"},
+      {"Scanned", "----------"},
+      {"ab", "a", "abc"},
+      {"Tossed", "Scanned", "Tos", "S"},
+      {"0123456789abcdef"},
+  };
+  return sets;
+}
+
+/// Runs read operations on `r` and returns a trace of what each gave. Each
+/// operation byte picks, by its value modulo 8: a word, a word keeping up
+/// to 11 bytes, a skipped word, a number, 1 to 12 chars, skipping white
+/// space, a search for the words of a key set, or every key of a set to the
+/// end with up to four words behind each. The rest of the text is read word
+/// by word at the end. A read that breaks one of the reader's promises puts
+/// "BROKEN" in the trace, which the model never does.
+template <class Reader>
+std::string runops(Reader& r, std::string_view ops) {
+  static const std::string sentinel = "\x01untouched";
+  constexpr int64_t numsentinel = 0x5eed;
+  std::string trace;
+  auto check = [&](bool promise, const char* what) {
+    if (!promise) trace += std::string(" BROKEN: ") + what + " ";
+  };
+  auto note = [&](char op, bool ok, std::string_view value) {
+    trace += op;
+    trace += ok ? '+' : '-';
+    trace += r.metend() ? 'E' : '.';
+    trace += std::to_string(value.size());
+    trace += ':';
+    trace += value;
+  };
+  auto clean = [](std::string_view w, bool blanksok) {
+    for (unsigned char c : w) {
+      if (c == 0x0D || c == 0x1A || (!blanksok && isblankbyte(c))) return false;
+    }
+    return true;
+  };
+  auto readword = [&](size_t keep) {
+    const bool ended = r.metend();
+    std::string w = sentinel;
+    const bool ok = r.word(w, keep);
+    check(!ended || !ok, "a word after the end");
+    if (ok) {
+      check(w.size() <= keep && (keep == 0 || !w.empty()) && clean(w, false), "a clean word");
+    } else {
+      check(w == sentinel && r.metend(), "a failed word read ends the text, changes nothing");
+    }
+    note('w', ok, ok ? w : "");
+    return ok;
+  };
+  for (unsigned char op : ops) {
+    const bool ended = r.metend();
+    const unsigned param = op / 8;
+    switch (op % 8) {
+      case 0:
+        readword(SIZE_MAX);
+        break;
+      case 1:
+        readword(param % 12);
+        break;
+      case 2: {
+        const bool ok = r.skipword();
+        check((!ended || !ok) && (ok || r.metend()), "a skipped word");
+        note('s', ok, "");
+        break;
+      }
+      case 3: {
+        int64_t n = numsentinel;
+        const bool ok = r.number(n);
+        check((!ended || !ok) && (ok || n == numsentinel), "a number");
+        note('n', ok, ok ? std::to_string(n) : "");
+        break;
+      }
+      case 4: {
+        const size_t n = 1 + param % 12;
+        std::string s = sentinel;
+        const bool ok = r.chars(n, s);
+        check(!ended || !ok, "chars after the end");
+        check(ok ? s.size() == n && clean(s, true) : s == sentinel && r.metend(), "chars");
+        note('c', ok, ok ? s : "");
+        break;
+      }
+      case 5:
+        r.skipblank();
+        note('b', true, "");
+        break;
+      case 6: {
+        const keyset& set = keysets()[param % keysets().size()];
+        const int k = r.findword(set);
+        check(k >= -1 && k < static_cast<int>(set.size()), "a key's index");
+        check((k >= 0 || r.metend()) && (!ended || k < 0), "a search");
+        note('f', k >= 0, std::to_string(k));
+        break;
+      }
+      default: {
+        // Every key of a set to the end, each with the `take` words behind it.
+        const keyset& set = keysets()[param % keysets().size()];
+        const size_t take = param / 8 % 5;
+        for (int k; (k = r.findword(set)) >= 0;) {
+          note('k', true, std::to_string(k));
+          for (size_t i = 0; i < take; ++i) {
+            std::string w = sentinel;
+            const bool ok = r.word(w);
+            note('p', ok, ok ? w : "");
+          }
+        }
+        check(r.metend(), "every key to the end");
+        note('K', true, "");
+        break;
+      }
+    }
+    check(!ended || r.metend(), "the end stays met");
+  }
+  // Each word read takes at least one byte, so this ends, at the end.
+  while (readword(SIZE_MAX)) {
+  }
+  std::string s = sentinel;
+  int64_t n = numsentinel;
+  check(r.metend() && !r.chars(1, s) && s == sentinel && !r.number(n) && n == numsentinel &&
+            !r.skipword(),
+        "every read fails at the end");
+  r.skipblank();
+  check(r.metend(), "the end stays met");
+  return trace;
+}
+
+/// The leading decimal digits of `w` after an optional sign, modulo 2^64;
+/// none give 0.
+inline int64_t countof(const std::string& w) {
+  size_t i = 0;
+  bool negative = false;
+  if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
+    negative = w[0] == '-';
+    i = 1;
+  }
+  uint64_t v = 0;
+  for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) {
+    v = v * 10 + static_cast<unsigned>(w[i] - '0');
+  }
+  return static_cast<int64_t>(negative ? 0 - v : v);
+}
+
+/// The log's tally for `today` done the plain way, one word read after
+/// another, as a model of tallylog().
+template <class Reader>
+void plaintally(Reader& r, date today, echotags& t) {
+  static const std::string months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  auto onorafter = [](const date& d, const date& first) {
+    if (d.year != first.year) return d.year > first.year;
+    if (d.mon != first.mon) return d.mon > first.mon;
+    return d.day >= first.day;
+  };
+  const date first = windowstart(today);
+  date hdr;
+  std::string w;
+  std::string cmonth;
+  for (;;) {
+    if (!r.word(w)) return;
+    if (w != "----------") continue;
+    r.number(hdr.day);
+    r.chars(1, w);
+    r.chars(3, cmonth);
+    r.chars(1, w);
+    r.number(hdr.year);
+    if (r.metend()) return;
+    for (int m = 0; m < 12; ++m) {
+      if (cmonth == months[m]) hdr.mon = m + 1;
+    }
+    if (onorafter(hdr, first)) break;
+  }
+  std::string count;
+  std::string tag;
+  while (!r.metend()) {
+    if (!r.word(w)) return;
+    if (w != "Tossed" && w != "Scanned") continue;
+    const direction dir = w == "Tossed" ? direction::incoming : direction::outgoing;
+    if (!r.word(count)) return;
+    if (count == "Packet") continue;
+    if (!r.skipword() || !r.skipword() || !r.word(tag)) return;
+    t.record(tag, countof(count), dir);
+  }
+}
+
+}  // namespace orv::model
+
+#endif  // ORVANTIS_TESTS_READERMODEL_H_
