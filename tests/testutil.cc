@@ -199,14 +199,28 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   cmd.append(" ").append(quote(program()));
   for (const auto& a : args) cmd.append(" ").append(quote(a));
   cmd += " </dev/null";
-  runresult r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  const auto once = [&cmd] {
+    runresult r;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  };
+  runresult r = once();
+  // Every run of the program prints its banner first, so a failed run with
+  // no output at all is the launcher's: Wine now and then fails to start a
+  // program when many start at once. Such a start is tried again, twice at
+  // most, and said on standard error.
+  for (int again = 0; again < 2 && !launcher().empty() && r.status != 0 && r.out.empty();
+       ++again) {
+    std::fprintf(stderr, "runbinary: %s gave status %d and no output; started again\n",
+                 launcher().c_str(), r.status);
+    r = once();
+  }
   return r;
 }
 
