@@ -215,8 +215,7 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   // no output at all is the launcher's: Wine now and then fails to start a
   // program when many start at once. Such a start is tried again, twice at
   // most, and said on standard error.
-  for (int again = 0; again < 2 && !launcher().empty() && r.status != 0 && r.out.empty();
-       ++again) {
+  for (int again = 0; again < 2 && !launcher().empty() && r.status != 0 && r.out.empty(); ++again) {
     std::fprintf(stderr, "runbinary: %s gave status %d and no output; started again\n",
                  launcher().c_str(), r.status);
     r = once();
