@@ -5,7 +5,8 @@
 # installs the missing ones when run as root where apt-get is (apt-get update
 # first), and otherwise stops the script with one line naming them. Without
 # dpkg, packages that bring a command are looked for by that command; the
-# others are left to the build to find.
+# others are left to the build to find. NEEDS_RECOMMENDS=1 installs the
+# packages' recommendations too.
 needs() {
   local missing=() pkg cmd
   for pkg in "$@"; do
@@ -24,7 +25,9 @@ needs() {
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
-    apt-get install -y --no-install-recommends "${missing[@]}"
+    local lean=--no-install-recommends
+    [ "${NEEDS_RECOMMENDS:-}" = 1 ] && lean=
+    apt-get install -y $lean "${missing[@]}"
   else
     echo "$(basename "$0"): missing ${missing[*]}: install them, or run this as root on Debian" >&2
     exit 1
