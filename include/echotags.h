@@ -64,6 +64,8 @@ class echotags {
   /// large table the look-ups are started ahead, so that their waits for
   /// memory overlap.
   void record(std::span<const entry> batch);
+  void record(const entry& e) { add(keyinplace(e.tag), e.tag.view(), e.count, e.dir); }
+  bool large() const { return large_; }
 
   /// The slot holding `tag`, or 0 when it is not in the table.
   size_t find(std::string_view tag) const;
@@ -99,20 +101,34 @@ class echotags {
     const size_t n = tag.size();
     if (n > 16) return keyof(tag);
     // No branch on the length, which changes from one entry to the next.
-    // own: the tag's own bytes of the first eight, in memory order (shifts
-    // of half the width each, so that eight bytes shift by no more than 32).
-    const unsigned half = 4 * static_cast<unsigned>(std::min<size_t>(n, 8));
-    const uint64_t own = std::endian::native == std::endian::little
-                             ? ~(~uint64_t{0} << half << half)
-                             : ~(~uint64_t{0} >> half >> half);
-    const uint64_t more = 0 - static_cast<uint64_t>(n > 8);  // all ones for 9-16 bytes
+    const shortkeymask& m = shortkeymasks[n];
     tagkey k;
     k.len = n;
-    k.a = load8(tag.data()) & own;
-    k.b = load8(tag.data() + std::max<size_t>(n, 8) - 8) & more;
+    k.a = load8(tag.data()) & m.a;
+    k.b = load8(tag.data() + m.boffset) & m.b;
     k.hash = hashof(k.a, k.b, k.len);
     return k;
   }
+  // For a tag of n <= 16 bytes: the bytes of the word from its start that
+  // are the tag's own, and where the second word starts and which of its
+  // bytes count (none up to 8 bytes).
+  struct shortkeymask {
+    uint64_t a;
+    uint64_t b;
+    size_t boffset;
+  };
+  static constexpr std::array<shortkeymask, 17> shortkeymasks = [] {
+    std::array<shortkeymask, 17> t{};
+    for (size_t n = 0; n <= 16; ++n) {
+      const size_t own = std::min<size_t>(n, 8);
+      uint64_t a = 0;
+      for (size_t i = 0; i < own; ++i) {
+        a |= uint64_t{0xFF} << (std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i);
+      }
+      t[n] = {a, n > 8 ? ~uint64_t{0} : 0, std::max<size_t>(n, 8) - 8};
+    }
+    return t;
+  }();
 
   // The counts live in the index entry too, so that recording an entry
   // touches one place in memory, however many tags there are.

@@ -47,9 +47,9 @@ class blocktext {
   const unsigned char* begin() const { return first_; }
   const unsigned char* end() const { return last_; }
   bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
-  /// The masks of the 64 bytes from p, where roomat(p).
-  textmasks::masks at(const unsigned char* p, unsigned char f0 = 0, unsigned char f1 = 0) const {
-    return textmasks::classify(p, f0, f1);
+  /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
+  textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
+    return textmasks::classify(p, f);
   }
 
  private:
@@ -83,12 +83,17 @@ class keyset {
       first_[nfirst_++] = e.first;
     }
     if (nfirst_ == 1) first_[1] = first_[0];
+    // The filter lets through every byte that differs from the first of
+    // the two only where the two differ.
+    filter_.spread = static_cast<unsigned char>(first_[0] ^ first_[1]);
+    filter_.value = static_cast<unsigned char>(first_[0] | filter_.spread);
   }
 
   size_t size() const { return n_; }
   std::string_view text(size_t i) const { return keys_[i].text; }
-  /// The two first bytes (the same one twice when all keys start alike).
-  unsigned char first(size_t i) const { return first_[i]; }
+  /// The bytes a search looks at first: the keys' first bytes, and the few
+  /// that differ from them only where they differ from each other.
+  textmasks::bytefilter filter() const { return filter_; }
 
   /// The index of the key equal to `w`, or -1.
   int find(std::string_view w) const {
@@ -98,7 +103,7 @@ class keyset {
     return -1;
   }
 
-  /// The key spelled at c, a word start whose byte is one of first(),
+  /// The key spelled at c, a word start whose byte passes filter(),
   /// with 17 bytes behind it readable: its index, -1 for none, -2 when a CR
   /// among the letters or right behind them leaves it open.
   int spelledat(const unsigned char* c) const {
@@ -156,6 +161,7 @@ class keyset {
   size_t n_ = 0;
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
+  textmasks::bytefilter filter_;
 };
 
 /// The masks of the 64 bytes from `base`; no chunk while base is null.
@@ -168,7 +174,7 @@ struct chunk {
 /// the plain reads go on when the search cannot tell about c.
 inline const unsigned char* settlebefore(const unsigned char* from, const unsigned char* c) {
   for (; c - from >= 64; c -= 64) {
-    const textmasks::masks m = textmasks::classify(c - 64, 0, 0);
+    const textmasks::masks m = textmasks::classify(c - 64, {});
     if (const uint64_t safe = m.blank & ~m.cr; safe != 0) return c - 1 - std::countl_zero(safe);
   }
   while (c != from) {
@@ -196,11 +202,10 @@ struct keyhit {
 /// chunks behind it are looked at through their candidates only.
 ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from, const keyset& keys,
                               chunk& c) {
-  const unsigned char f0 = keys.first(0);
-  const unsigned char f1 = keys.first(1);
+  const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
   if (!text.roomat(from)) return {-1, from};
-  c = {from, text.at(from, f0, f1)};
+  c = {from, text.at(from, f)};
   // A word may start at `from`, bit 0.
   for (uint64_t s = c.m.firsts & (c.m.blank << 1 | 1); s != 0; s &= s - 1) {
     const auto i = static_cast<unsigned>(std::countr_zero(s));
@@ -213,7 +218,7 @@ ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from, 
   const unsigned char* base = c.base + 64;
   c.base = nullptr;
   for (; text.roomat(base); base += 64) {
-    for (uint64_t s = textmasks::candidates(base, f0, f1); s != 0; s &= s - 1) {
+    for (uint64_t s = textmasks::candidates(base, f); s != 0; s &= s - 1) {
       const unsigned char* at = base + std::countr_zero(s);
       if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};
       if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word

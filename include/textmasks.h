@@ -18,31 +18,41 @@ namespace orv::textmasks {
 struct masks {
   uint64_t blank;   // white space: 0x09-0x0D and 0x20, CRs included
   uint64_t cr;      // CR
-  uint64_t firsts;  // one of the two bytes asked for
+  uint64_t firsts;  // a byte of the filter asked for
+};
+
+/// A few byte values that a key search looks at first: the bytes c with
+/// (c | spread) == value. One compare for keys of several first bytes;
+/// the bytes among them that start no key are told apart later.
+struct bytefilter {
+  unsigned char value = 0;
+  unsigned char spread = 0;
 };
 
 // The two classifiers: classify() gives the masks of the 64 bytes from p;
-// candidates() gives, cheaper, the bits of the bytes among them that are f0
-// or f1 with a byte of at most 0x20 (white space or another control byte)
-// before it, where a word that starts with f0 or f1 may begin. p[-1] must
+// candidates() gives, cheaper, the bits of the bytes among them that pass
+// the filter with a byte of at most 0x20 (white space or another control
+// byte) before it, where a word that starts with them may begin. p[-1] must
 // then be readable.
 namespace plain {
 
-inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1) {
+inline bool passes(unsigned char c, bytefilter f) { return (c | f.spread) == f.value; }
+
+inline masks classify(const unsigned char* p, bytefilter f) {
   masks m{0, 0, 0};
   for (unsigned i = 0; i < 64; ++i) {
     const unsigned char c = p[i];
     m.blank |= uint64_t{c == 0x20 || (c >= 0x09 && c <= 0x0D)} << i;
     m.cr |= uint64_t{c == 0x0D} << i;
-    m.firsts |= uint64_t{c == f0 || c == f1} << i;
+    m.firsts |= uint64_t{passes(c, f)} << i;
   }
   return m;
 }
 
-inline uint64_t candidates(const unsigned char* p, unsigned char f0, unsigned char f1) {
+inline uint64_t candidates(const unsigned char* p, bytefilter f) {
   uint64_t bits = 0;
   for (int i = 0; i < 64; ++i) {
-    bits |= uint64_t{(p[i] == f0 || p[i] == f1) && p[i - 1] <= 0x20} << i;
+    bits |= uint64_t{passes(p[i], f) && p[i - 1] <= 0x20} << i;
   }
   return bits;
 }
@@ -52,9 +62,9 @@ inline uint64_t candidates(const unsigned char* p, unsigned char f0, unsigned ch
 #if defined(__SSE2__)
 namespace sse2 {
 
-inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1) {
-  const __m128i k0 = _mm_set1_epi8(static_cast<char>(f0));
-  const __m128i k1 = _mm_set1_epi8(static_cast<char>(f1));
+inline masks classify(const unsigned char* p, bytefilter f) {
+  const __m128i spread = _mm_set1_epi8(static_cast<char>(f.spread));
+  const __m128i value = _mm_set1_epi8(static_cast<char>(f.value));
   masks m{0, 0, 0};
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -63,7 +73,7 @@ inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1
     const __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)),
                                    _mm_cmplt_epi8(d, _mm_set1_epi8(-123)));
     const __m128i r = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D));
-    const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
+    const __m128i f = _mm_cmpeq_epi8(_mm_or_si128(v, spread), value);
     m.blank |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(b))} << (16 * i);
     m.cr |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(r))} << (16 * i);
     m.firsts |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(f))} << (16 * i);
@@ -71,15 +81,15 @@ inline masks classify(const unsigned char* p, unsigned char f0, unsigned char f1
   return m;
 }
 
-inline uint64_t candidates(const unsigned char* p, unsigned char f0, unsigned char f1) {
-  const __m128i k0 = _mm_set1_epi8(static_cast<char>(f0));
-  const __m128i k1 = _mm_set1_epi8(static_cast<char>(f1));
+inline uint64_t candidates(const unsigned char* p, bytefilter f) {
+  const __m128i spread = _mm_set1_epi8(static_cast<char>(f.spread));
+  const __m128i value = _mm_set1_epi8(static_cast<char>(f.value));
   const __m128i low = _mm_set1_epi8(0x20);
   uint64_t bits = 0;
   for (int i = 0; i < 4; ++i) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i - 1));
-    const __m128i f = _mm_or_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(v, k1));
+    const __m128i f = _mm_cmpeq_epi8(_mm_or_si128(v, spread), value);
     const __m128i l = _mm_cmpeq_epi8(_mm_min_epu8(prev, low), prev);
     bits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(f, l)))} << (16 * i);
   }

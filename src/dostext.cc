@@ -68,7 +68,7 @@ constexpr unsigned char cr = 0x0D;
 // go 64 bytes a step.
 const unsigned char* findblank(const unsigned char* p, const unsigned char* e) {
   for (; e - p >= 64; p += 64) {
-    if (const uint64_t m = textmasks::classify(p, 0, 0).blank; m != 0) {
+    if (const uint64_t m = textmasks::classify(p, {}).blank; m != 0) {
       return p + std::countr_zero(m);
     }
   }
@@ -79,7 +79,7 @@ const unsigned char* findblank(const unsigned char* p, const unsigned char* e) {
 const unsigned char* skipblanks(const unsigned char* p, const unsigned char* e) {
   if (p != e && !isblankbyte(*p)) return p;  // mostly so: one blank between words
   for (; e - p >= 64; p += 64) {
-    if (const uint64_t m = ~textmasks::classify(p, 0, 0).blank; m != 0) {
+    if (const uint64_t m = ~textmasks::classify(p, {}).blank; m != 0) {
       return p + std::countr_zero(m);
     }
   }

@@ -105,6 +105,20 @@ class countword {
   bool ispacket() const { return packet_ && len_ == packet.size(); }
   int64_t value() const { return static_cast<int64_t>(negative_ ? 0 - v_ : v_); }
 
+  /// The same as feeding `w` whole and asking value(); false for "Packet".
+  /// Lean, for the in-place reads, where the word is mostly one digit.
+  static bool valueof(std::string_view w, int64_t& value) {
+    if (w == packet) return false;
+    auto p = reinterpret_cast<const unsigned char*>(w.data());
+    const unsigned char* e = p + w.size();
+    const bool negative = *p == '-';  // a word has a first byte
+    p += negative || *p == '+';
+    uint64_t v = 0;
+    for (unsigned d; p != e && (d = static_cast<unsigned>(*p) - '0') <= 9; ++p) v = v * 10 + d;
+    value = static_cast<int64_t>(negative ? 0 - v : v);
+    return true;
+  }
+
  private:
   static constexpr std::string_view packet = "Packet";
   size_t len_ = 0;
@@ -123,10 +137,9 @@ struct entrywords {
 };
 
 // The four words from q on, white space that is no CR, in the masks of the
-// `known` bytes from q (blank and cr hold 0 beyond them); false when these
-// cannot tell where the words are.
-ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr, unsigned known,
-                            entrywords& out) {
+// bytes from q; bytes beyond what is known must show as word bytes that are
+// no CR (blank and cr 0). False when the masks cannot tell where the words are.
+ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr, entrywords& out) {
   // Words start where white space gives way and end where it comes back.
   uint64_t starts = ~blank & blank << 1;
   uint64_t ends = blank & ~(blank << 1) & ~uint64_t{1};
@@ -136,16 +149,17 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr,
     starts &= starts - 1;
     ends &= ends - 1;
   }
-  // The tag must end, and the byte behind it be known, inside the masks;
-  // then every bit looked for below is there.
-  if ((ends & ((uint64_t{1} << (known - 1)) - 1)) == 0) return false;
+  // The tag must end inside what is known.
+  if (ends == 0) return false;
   const auto at = [](uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); };
   const unsigned e3 = at(ends);
   // A CR is dropped, so it joins the bytes on its two sides when neither
   // is white space; the masks take it for white space, so they only tell
-  // where no CR stands between two word bytes or CRs.
+  // where no CR stands between two word bytes or CRs. A byte beyond the
+  // masks may be a word byte.
   const uint64_t w = ~blank | cr;
-  if ((cr & w << 1 & w >> 1 & ((uint64_t{2} << e3) - 1)) != 0) return false;
+  const uint64_t wnext = w >> 1 | uint64_t{1} << 63;
+  if ((cr & w << 1 & wnext & ((uint64_t{2} << e3) - 1)) != 0) return false;
   out.count = {reinterpret_cast<const char*>(q) + at(s0), at(e0) - at(s0)};
   out.tag = {reinterpret_cast<const char*>(q) + at(starts), e3 - at(starts)};
   out.countend = q + at(e0);
@@ -161,13 +175,13 @@ ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, con
                               entrywords& out) {
   if (c.base != nullptr) {
     const auto o = static_cast<size_t>(q - c.base);
-    if (o < 64 && wordsat(q, c.m.blank >> o, c.m.cr >> o, static_cast<unsigned>(64 - o), out)) {
+    if (o < 64 && wordsat(q, c.m.blank >> o, c.m.cr >> o, out)) {
       return true;
     }
   }
   if (!text.roomat(q)) return false;
   const textmasks::masks m = text.at(q);
-  return wordsat(q, m.blank, m.cr, 64, out);
+  return wordsat(q, m.blank, m.cr, out);
 }
 
 // Entries read in place, recorded a batch at a time.
@@ -175,6 +189,10 @@ class entrybatch {
  public:
   explicit entrybatch(echotags& table) : table_(table) {}
   void add(const blocktext& text, std::string_view tag, int64_t count, direction dir) {
+    if (!table_.large()) {
+      table_.record(echotags::entry{paddedtag(tag, text.end()), count, dir});
+      return;
+    }
     items_[n_++] = {paddedtag(tag, text.end()), count, dir};
     if (n_ == size) flush();
   }
@@ -207,13 +225,12 @@ const unsigned char* tallyinplace(const blocktext& text, const unsigned char* p,
       key = hit.key;
       return q;
     }
-    countword count;
-    count.feed(e.count);
-    if (count.ispacket()) {
+    int64_t count;
+    if (!countword::valueof(e.count, count)) {
       p = e.countend;
       continue;
     }
-    out.add(text, e.tag, count.value(), hit.key == 0 ? direction::incoming : direction::outgoing);
+    out.add(text, e.tag, count, hit.key == 0 ? direction::incoming : direction::outgoing);
     p = e.end;
   }
 }
