@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memsource src2(log, chunk);
   dosreader r2(src2, block);
   echotags t2;
-  window w2 = tallylog(r2, today, t2);
+  window w2 = tallylog(r2, today, t2, textwidth::narrow);
   FUZZCHECK(w2.first == w1.first && w2.today == w1.today);
   FUZZCHECK(fuzz::samecounts(t2, t1));
 

@@ -38,7 +38,9 @@ inline uint64_t load8(const void* p) {
 /// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
 /// a classified chunk and the 17 bytes a key compare reads from a word that
 /// starts among them; a tag that starts among them thus has the eight bytes
-/// from its start in the block too, however short it is.
+/// from its start in the block too, however short it is. `Form` is the
+/// classifier's form (textmasks.h).
+template <class Form = textmasks::defaultform>
 class blocktext {
  public:
   static constexpr ptrdiff_t ahead = 64 + 17;
@@ -48,8 +50,13 @@ class blocktext {
   const unsigned char* end() const { return last_; }
   bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
   /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
-  textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
-    return textmasks::classify(p, f);
+  ORV_HOT_INLINE textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
+    return Form::classify(p, f);
+  }
+  /// The candidates of the 64 bytes from p, where roomat(p) and p[-1] is
+  /// readable.
+  ORV_HOT_INLINE uint64_t candidates(const unsigned char* p, textmasks::bytefilter f) const {
+    return Form::candidates(p, f);
   }
 
  private:
@@ -200,8 +207,9 @@ struct keyhit {
 /// The chunk from `from` on is classified in full, and on a hit in it `c`
 /// is that chunk, for the words behind the key; else `c` is none. The
 /// chunks behind it are looked at through their candidates only.
-ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from, const keyset& keys,
-                              chunk& c) {
+template <class Form>
+ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* from,
+                              const keyset& keys, chunk& c) {
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
   if (!text.roomat(from)) return {-1, from};
@@ -218,7 +226,7 @@ ORV_HOT_INLINE keyhit findkey(const blocktext& text, const unsigned char* from, 
   const unsigned char* base = c.base + 64;
   c.base = nullptr;
   for (; text.roomat(base); base += 64) {
-    for (uint64_t s = textmasks::candidates(base, f); s != 0; s &= s - 1) {
+    for (uint64_t s = text.candidates(base, f); s != 0; s &= s - 1) {
       const unsigned char* at = base + std::countr_zero(s);
       if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};
       if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word

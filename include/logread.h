@@ -19,11 +19,16 @@ namespace orv {
 /// February has 29 days in Gregorian leap years.
 date windowstart(date today);
 
+/// The vector width of the in-place reads: the widest this processor has,
+/// or the one every processor of its kind has. The tally is the same.
+enum class textwidth { widest, narrow };
+
 /// Skips `log` to the first date header on or after the window's first day,
 /// then records every entry from there to the end in `table`. When the log
 /// ends before such a header, or in the middle of an entry, nothing more is
 /// recorded. Returns the window.
-window tallylog(dosreader& log, date today, echotags& table);
+window tallylog(dosreader& log, date today, echotags& table,
+                textwidth width = textwidth::widest);
 
 }  // namespace orv
 

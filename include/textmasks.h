@@ -1,8 +1,11 @@
 // The classifier of the text readers: 64 bytes of DOS text turned into bit
 // masks, bit i telling about byte i. Only the readers include this header.
 //
-// The plain form and the SSE2 form (every x86-64 has SSE2) stand side by
-// side and must give the same masks; a test holds them to each other.
+// The plain form, the SSE2 form (every x86-64 has SSE2) and the AVX2 form
+// (most x86-64 processors since 2013) stand side by side and must give the
+// same masks; a test holds them to each other. The AVX2 form is compiled
+// for the code that runs it only (the log's tally), which uses it where
+// the processor has it.
 #ifndef ORVANTIS_TEXTMASKS_H_
 #define ORVANTIS_TEXTMASKS_H_
 
@@ -10,6 +13,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ORVANTIS_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace orv::textmasks {
@@ -102,6 +109,67 @@ using sse2::classify;
 #else
 using plain::candidates;
 using plain::classify;
+#endif
+
+/// The forms as types, for code that is compiled once for each.
+struct defaultform {
+  static masks classify(const unsigned char* p, bytefilter f) { return textmasks::classify(p, f); }
+  static uint64_t candidates(const unsigned char* p, bytefilter f) {
+    return textmasks::candidates(p, f);
+  }
+};
+
+#if defined(ORVANTIS_AVX2)
+namespace avx2 {
+
+/// Whether this processor and its system run AVX2.
+inline bool usable() { return __builtin_cpu_supports("avx2"); }
+
+// Only code compiled for AVX2 may call these, and only where usable().
+[[gnu::target("avx2"), gnu::always_inline]] inline masks classify(const unsigned char* p, bytefilter f) {
+  const __m256i spread = _mm256_set1_epi8(static_cast<char>(f.spread));
+  const __m256i value = _mm256_set1_epi8(static_cast<char>(f.value));
+  masks m{0, 0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    // 0x09-0x0D become -128 to -124, the five smallest signed bytes.
+    const __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(0x89)));
+    const __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x20)),
+                                      _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), d));
+    const __m256i r = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0D));
+    const __m256i c = _mm256_cmpeq_epi8(_mm256_or_si256(v, spread), value);
+    m.blank |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(b))} << (32 * i);
+    m.cr |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(r))} << (32 * i);
+    m.firsts |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(c))} << (32 * i);
+  }
+  return m;
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t candidates(const unsigned char* p, bytefilter f) {
+  const __m256i spread = _mm256_set1_epi8(static_cast<char>(f.spread));
+  const __m256i value = _mm256_set1_epi8(static_cast<char>(f.value));
+  const __m256i low = _mm256_set1_epi8(0x20);
+  uint64_t bits = 0;
+  for (int i = 0; i < 2; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i - 1));
+    const __m256i c = _mm256_cmpeq_epi8(_mm256_or_si256(v, spread), value);
+    const __m256i l = _mm256_cmpeq_epi8(_mm256_min_epu8(prev, low), prev);
+    bits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(c, l)))} << (32 * i);
+  }
+  return bits;
+}
+
+}  // namespace avx2
+
+struct avx2form {
+  [[gnu::target("avx2")]] static masks classify(const unsigned char* p, bytefilter f) {
+    return avx2::classify(p, f);
+  }
+  [[gnu::target("avx2")]] static uint64_t candidates(const unsigned char* p, bytefilter f) {
+    return avx2::candidates(p, f);
+  }
+};
 #endif
 
 }  // namespace orv::textmasks

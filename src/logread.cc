@@ -171,7 +171,8 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr,
 // search found, from q, the white space behind the key; false when the
 // block cannot tell. Uses the search's chunk `c` when it reaches far
 // enough, mostly so with short entries.
-ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, const chunk& c,
+template <class Form>
+ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* q, const chunk& c,
                               entrywords& out) {
   if (c.base != nullptr) {
     const auto o = static_cast<size_t>(q - c.base);
@@ -188,12 +189,12 @@ ORV_HOT_INLINE bool readentry(const blocktext& text, const unsigned char* q, con
 class entrybatch {
  public:
   explicit entrybatch(echotags& table) : table_(table) {}
-  void add(const blocktext& text, std::string_view tag, int64_t count, direction dir) {
+  void add(const unsigned char* blockend, std::string_view tag, int64_t count, direction dir) {
     if (!table_.large()) {
-      table_.record(echotags::entry{paddedtag(tag, text.end()), count, dir});
+      table_.record(echotags::entry{paddedtag(tag, blockend), count, dir});
       return;
     }
-    items_[n_++] = {paddedtag(tag, text.end()), count, dir};
+    items_[n_++] = {paddedtag(tag, blockend), count, dir};
     if (n_ == size) flush();
   }
   void flush() {
@@ -213,8 +214,9 @@ class entrybatch {
 // Tallies the entries of `text` from `p` on in place, up to the first one
 // the block cannot tell about. Returns where the plain reads go on; `key` is
 // then the key just read, or -1 when the next word is still to be read.
-const unsigned char* tallyinplace(const blocktext& text, const unsigned char* p, entrybatch& out,
-                                  int& key) {
+template <class Form>
+ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text, const unsigned char* p,
+                                                 entrybatch& out, int& key) {
   for (;;) {
     chunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
@@ -230,18 +232,42 @@ const unsigned char* tallyinplace(const blocktext& text, const unsigned char* p,
       p = e.countend;
       continue;
     }
-    out.add(text, e.tag, count, hit.key == 0 ? direction::incoming : direction::outgoing);
+    out.add(text.end(), e.tag, count, hit.key == 0 ? direction::incoming : direction::outgoing);
     p = e.end;
   }
 }
 
-void tally(dosreader& log, echotags& table) {
+// tallyinplace() over a block, once compiled for every processor and once
+// for those with AVX2.
+const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
+                                entrybatch& out, int& key) {
+  return tallyinplace(blocktext(first, last), first, out, key);
+}
+#if defined(ORVANTIS_AVX2)
+[[gnu::target("avx2"), gnu::flatten]] const unsigned char* tallyblockavx2(
+    const unsigned char* first, const unsigned char* last, entrybatch& out, int& key) {
+  return tallyinplace(blocktext<textmasks::avx2form>(first, last), first, out, key);
+}
+#endif
+
+void tally(dosreader& log, echotags& table, textwidth width) {
+#if defined(ORVANTIS_AVX2)
+  const bool wide = width == textwidth::widest && textmasks::avx2::usable();
+#else
+  static_cast<void>(width);
+  constexpr bool wide = false;
+#endif
   entrybatch batch(table);
   std::string word;
   while (!log.metend()) {
     int key = -1;
     log.inplace([&](const unsigned char* first, const unsigned char* last) {
-      const unsigned char* settled = tallyinplace(blocktext(first, last), first, batch, key);
+#if defined(ORVANTIS_AVX2)
+      const unsigned char* settled =
+          wide ? tallyblockavx2(first, last, batch, key) : tallyblock(first, last, batch, key);
+#else
+      const unsigned char* settled = tallyblock(first, last, batch, key);
+#endif
       batch.flush();  // the entries point into the block
       return settled;
     });
@@ -278,9 +304,9 @@ date windowstart(date today) {
   return first;
 }
 
-window tallylog(dosreader& log, date today, echotags& table) {
+window tallylog(dosreader& log, date today, echotags& table, textwidth width) {
   window w{windowstart(today), today};
-  if (findstart(log, w.first)) tally(log, table);
+  if (findstart(log, w.first)) tally(log, table, width);
   return w;
 }
 

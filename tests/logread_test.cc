@@ -45,19 +45,24 @@ TEST(Window, FirstDayIsSixDaysBack) {
 
 // The tally of `log` for 18 January 1993 (window from 12-1-1993) as
 // "TAG in/out=total;" per slot.
+// Both vector widths must give it.
 std::string tallyof(std::string_view log, date today = {18, 1, 1993}) {
-  memsource src(log);
-  dosreader r(src);
-  echotags t;
-  window w = tallylog(r, today, t);
-  EXPECT_EQ(windowstart(today), w.first);
-  EXPECT_TRUE(r.metend()) << "the log is read to its end";
-  std::string out;
-  for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
+  std::string out[2];
+  for (textwidth width : {textwidth::widest, textwidth::narrow}) {
+    memsource src(log);
+    dosreader r(src);
+    echotags t;
+    window w = tallylog(r, today, t, width);
+    EXPECT_EQ(windowstart(today), w.first);
+    EXPECT_TRUE(r.metend()) << "the log is read to its end";
+    std::string& o = out[static_cast<int>(width)];
+    for (size_t x = 1; x <= t.numoftags(); ++x) {
+      o += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
            "=" + std::to_string(t.numtag(x)) + ";";
+    }
   }
-  return out;
+  EXPECT_EQ(out[0], out[1]) << "the widths differ";
+  return out[0];
 }
 
 constexpr std::string_view kopen = "---------- 15 Jan 1993\r\n";
@@ -207,11 +212,14 @@ TEST(Tally, AgreesWithAPlainTallyOfTheModel) {
     memsource src(log, chunk);
     dosreader r(src, block);
     echotags got;
-    tallylog(r, {18, 1, 1993}, got);
+    // Both vector widths, where the processor has two.
+    const textwidth width = round % 2 == 0 ? textwidth::widest : textwidth::narrow;
+    tallylog(r, {18, 1, 1993}, got, width);
     model::plainreader m(log);
     echotags want;
     model::plaintally(m, {18, 1, 1993}, want);
-    ASSERT_EQ(want.numoftags(), got.numoftags()) << test::visible(log) << " block " << block;
+    ASSERT_EQ(want.numoftags(), got.numoftags())
+        << test::visible(log) << " block " << block << " width " << static_cast<int>(width);
     for (size_t x = 1; x <= want.numoftags(); ++x) {
       ASSERT_EQ(want.tag(x), got.tag(x)) << test::visible(log) << " block " << block;
       ASSERT_EQ(want.status(x), got.status(x)) << test::visible(log) << " block " << block;

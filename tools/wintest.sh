@@ -62,6 +62,14 @@ for dll in $dlls; do
   esac
 done
 
+# Windows keeps the stack aligned to 16 bytes only: an aligned move of a
+# 32-byte AVX register to or from the stack would fault.
+if x86_64-w64-mingw32-objdump -d "$exe" |
+  grep -E 'vmov(aps|apd|dqa)[[:space:]].*%ymm' | grep -E '\(%r[sb]p' >&2; then
+  echo "wintest.sh: orvantis.exe moves AVX registers to or from the stack with aligned moves" >&2
+  exit 1
+fi
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvwine.XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine turns the bytes of the command line and the environment into UTF-16
