@@ -51,9 +51,7 @@ class echotags {
   /// Records `count` messages of `tag` in direction `dir`: adds them to the
   /// tag's slot, or to a new slot at the end when the tag is new. Tags are
   /// exact, case-sensitive byte strings.
-  void record(std::string_view tag, int64_t count, direction dir) {
-    add(keyof(tag), tag, count, dir);
-  }
+  void record(std::string_view tag, int64_t count, direction dir);
   /// An entry of the log, its tag read in place.
   struct entry {
     paddedtag tag;
@@ -64,7 +62,15 @@ class echotags {
   /// large table the look-ups are started ahead, so that their waits for
   /// memory overlap.
   void record(std::span<const entry> batch);
-  void record(const entry& e) { add(keyinplace(e.tag), e.tag.view(), e.count, e.dir); }
+  /// Records one entry, as record() would.
+  void record(const entry& e) {
+    if (e.tag.view().size() > 16) {
+      record(e.tag.view(), e.count, e.dir);
+      return;
+    }
+    addshort(shortkey(e.tag), e.tag.view(), e.count, e.dir);
+  }
+  /// Whether record() of a batch pays over one entry at a time.
   bool large() const { return large_; }
 
   /// The slot holding `tag`, or 0 when it is not in the table.
@@ -96,10 +102,11 @@ class echotags {
     uint64_t len;
     uint64_t hash;
   };
-  static tagkey keyinplace(paddedtag padded) {
+  // The key of a tag of at most 16 bytes, the same as keyof()'s.
+  static tagkey shortkey(paddedtag padded) {
     const std::string_view tag = padded.view();
     const size_t n = tag.size();
-    if (n > 16) return keyof(tag);
+    assert(n <= 16);
     // No branch on the length, which changes from one entry to the next.
     const shortkeymask& m = shortkeymasks[n];
     tagkey k;
@@ -145,14 +152,16 @@ class echotags {
     std::memcpy(&v, p, sizeof v);
     return v;
   }
+  // Multiplicative hashing: an index position is taken from the top bits
+  // of the product, which depend on every bit of the key.
   static uint64_t hashof(uint64_t a, uint64_t b, uint64_t len) {
-    uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ len) * 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 31);
+    return (a ^ std::rotl(b, 29) ^ len) * 0x9E3779B97F4A7C15ull;
   }
+  size_t home(uint64_t hash) const { return static_cast<size_t>(hash >> shift_); }
   static tagkey keyof(std::string_view tag);
   /// The index position holding `tag`, or the free one where it would go.
   size_t probe(std::string_view tag, const tagkey& k) const {
-    for (size_t i = k.hash & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = home(k.hash);; i = (i + 1) & mask_) {
       const indexentry& e = index_[i];
       // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
       if (e.slot == 0 ||
@@ -161,17 +170,30 @@ class echotags {
       }
     }
   }
+  // probe() for a tag of at most 16 bytes, whose key is the whole tag.
+  size_t probeshort(const tagkey& k) const {
+    for (size_t i = home(k.hash);; i = (i + 1) & mask_) {
+      const indexentry& e = index_[i];
+      if (e.slot == 0 || (e.a == k.a && e.b == k.b && e.len == k.len)) return i;
+    }
+  }
   void add(const tagkey& k, std::string_view tag, int64_t count, direction dir) {
-    const size_t i = probe(tag, k);
+    addat(probe(tag, k), k, tag, count, dir);
+  }
+  void addshort(const tagkey& k, std::string_view tag, int64_t count, direction dir) {
+    addat(probeshort(k), k, tag, count, dir);
+  }
+  void addat(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir) {
     indexentry& e = index_[i];
     if (e.slot == 0) {
-      insert(i, k, tag, count, dir);
+      // A copy, so that k itself can stay in registers.
+      insert(i, tagkey(k), tag, count, dir);
       return;
     }
     auto& c = e.status[static_cast<int>(dir)];
     c = addcount(c, count);
   }
-  void insert(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir);
+  void insert(size_t i, tagkey k, std::string_view tag, int64_t count, direction dir);
   void grow();
 
   // Parallel tables indexed by slot.
@@ -179,6 +201,7 @@ class echotags {
   std::vector<unsigned char> groups_;  // 0: no group
   std::vector<indexentry> index_;      // size a power of two, a quarter or half full
   size_t mask_ = 0;                    // index_.size() - 1
+  unsigned shift_ = 64;                // 64 - log2(index_.size())
   bool large_ = false;                 // the index takes more than a megabyte
   std::vector<size_t> where_;          // slot -> its index position; slot 0 unused
 };

@@ -122,11 +122,16 @@ struct defaultform {
 #if defined(ORVANTIS_AVX2)
 namespace avx2 {
 
-/// Whether this processor and its system run AVX2.
-inline bool usable() { return __builtin_cpu_supports("avx2"); }
+/// Whether this processor and its system run AVX2, and the BMI1 and BMI2
+/// bit instructions every AVX2 processor has beside it, which the code
+/// compiled for it may use too.
+inline bool usable() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
+}
 
 // Only code compiled for AVX2 may call these, and only where usable().
-[[gnu::target("avx2"), gnu::always_inline]] inline masks classify(const unsigned char* p, bytefilter f) {
+[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline masks classify(const unsigned char* p, bytefilter f) {
   const __m256i spread = _mm256_set1_epi8(static_cast<char>(f.spread));
   const __m256i value = _mm256_set1_epi8(static_cast<char>(f.value));
   masks m{0, 0, 0};
@@ -145,7 +150,7 @@ inline bool usable() { return __builtin_cpu_supports("avx2"); }
   return m;
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t candidates(const unsigned char* p, bytefilter f) {
+[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline uint64_t candidates(const unsigned char* p, bytefilter f) {
   const __m256i spread = _mm256_set1_epi8(static_cast<char>(f.spread));
   const __m256i value = _mm256_set1_epi8(static_cast<char>(f.value));
   const __m256i low = _mm256_set1_epi8(0x20);
@@ -163,10 +168,10 @@ inline bool usable() { return __builtin_cpu_supports("avx2"); }
 }  // namespace avx2
 
 struct avx2form {
-  [[gnu::target("avx2")]] static masks classify(const unsigned char* p, bytefilter f) {
+  [[gnu::target("avx2,bmi,bmi2")]] static masks classify(const unsigned char* p, bytefilter f) {
     return avx2::classify(p, f);
   }
-  [[gnu::target("avx2")]] static uint64_t candidates(const unsigned char* p, bytefilter f) {
+  [[gnu::target("avx2,bmi,bmi2")]] static uint64_t candidates(const unsigned char* p, bytefilter f) {
     return avx2::candidates(p, f);
   }
 };

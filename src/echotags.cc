@@ -1,5 +1,6 @@
 #include "echotags.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -8,6 +9,7 @@ namespace orv {
 echotags::echotags() : tags_(1), groups_(1, 0), where_(1, 0) {
   index_.assign(64, indexentry{});
   mask_ = index_.size() - 1;
+  shift_ = static_cast<unsigned>(64 - std::countr_zero(index_.size()));
 }
 
 echotags::tagkey echotags::keyof(std::string_view tag) {
@@ -32,9 +34,13 @@ echotags::tagkey echotags::keyof(std::string_view tag) {
   return k;
 }
 
+void echotags::record(std::string_view tag, int64_t count, direction dir) {
+  add(keyof(tag), tag, count, dir);
+}
+
 void echotags::record(std::span<const entry> batch) {
   if (!large_) {
-    for (const entry& e : batch) add(keyinplace(e.tag), e.tag.view(), e.count, e.dir);
+    for (const entry& e : batch) record(e);
     return;
   }
   // Each look-up is started `ahead` entries before it is done, so that the
@@ -42,9 +48,10 @@ void echotags::record(std::span<const entry> batch) {
   constexpr size_t ahead = 16;
   tagkey keys[ahead];
   auto start = [&](size_t i) {
-    keys[i % ahead] = keyinplace(batch[i].tag);
+    const std::string_view tag = batch[i].tag.view();
+    keys[i % ahead] = tag.size() > 16 ? keyof(tag) : shortkey(batch[i].tag);
 #if defined(__GNUC__)
-    __builtin_prefetch(&index_[keys[i % ahead].hash & mask_]);
+    __builtin_prefetch(&index_[home(keys[i % ahead].hash)]);
 #endif
   };
   const size_t n = batch.size();
@@ -61,20 +68,21 @@ size_t echotags::find(std::string_view tag) const { return index_[probe(tag, key
 void echotags::grow() {
   std::vector<indexentry> index(index_.size() * 2, indexentry{});
   const size_t mask = index.size() - 1;
+  const unsigned shift = shift_ - 1;
   for (const indexentry& e : index_) {
     if (e.slot == 0) continue;
-    size_t j = keyof(tags_[e.slot]).hash & mask;
+    size_t j = static_cast<size_t>(keyof(tags_[e.slot]).hash >> shift);
     while (index[j].slot != 0) j = (j + 1) & mask;
     index[j] = e;
     where_[e.slot] = j;
   }
   index_.swap(index);
   mask_ = index_.size() - 1;
+  shift_ = shift;
   large_ = index_.size() * sizeof(indexentry) > (size_t{1} << 20);
 }
 
-void echotags::insert(size_t i, const tagkey& k, std::string_view tag, int64_t count,
-                      direction dir) {
+void echotags::insert(size_t i, tagkey k, std::string_view tag, int64_t count, direction dir) {
   const size_t slot = tags_.size();
   if (slot > UINT32_MAX - 1 || tag.size() > UINT32_MAX)
     throw std::bad_alloc();  // index fields are 32-bit

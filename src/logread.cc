@@ -244,7 +244,7 @@ const unsigned char* tallyblock(const unsigned char* first, const unsigned char*
   return tallyinplace(blocktext(first, last), first, out, key);
 }
 #if defined(ORVANTIS_AVX2)
-[[gnu::target("avx2"), gnu::flatten]] const unsigned char* tallyblockavx2(
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const unsigned char* tallyblockavx2(
     const unsigned char* first, const unsigned char* last, entrybatch& out, int& key) {
   return tallyinplace(blocktext<textmasks::avx2form>(first, last), first, out, key);
 }
