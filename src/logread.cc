@@ -108,6 +108,10 @@ class countword {
   /// The same as feeding `w` whole and asking value(); false for "Packet".
   /// Lean, for the in-place reads, where the word is mostly one digit.
   static bool valueof(std::string_view w, int64_t& value) {
+    if (const unsigned d = static_cast<unsigned char>(w[0]) - unsigned{'0'}; w.size() == 1 && d <= 9) {
+      value = d;  // the most common count by far
+      return true;
+    }
     if (w == packet) return false;
     auto p = reinterpret_cast<const unsigned char*>(w.data());
     const unsigned char* e = p + w.size();
