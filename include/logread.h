@@ -27,8 +27,7 @@ enum class textwidth { widest, narrow };
 /// then records every entry from there to the end in `table`. When the log
 /// ends before such a header, or in the middle of an entry, nothing more is
 /// recorded. Returns the window.
-window tallylog(dosreader& log, date today, echotags& table,
-                textwidth width = textwidth::widest);
+window tallylog(dosreader& log, date today, echotags& table, textwidth width = textwidth::widest);
 
 }  // namespace orv
 

@@ -131,7 +131,8 @@ inline bool usable() {
 }
 
 // Only code compiled for AVX2 may call these, and only where usable().
-[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline masks classify(const unsigned char* p, bytefilter f) {
+[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline masks classify(const unsigned char* p,
+                                                                           bytefilter f) {
   const __m256i spread = _mm256_set1_epi8(static_cast<char>(f.spread));
   const __m256i value = _mm256_set1_epi8(static_cast<char>(f.value));
   masks m{0, 0, 0};
@@ -150,7 +151,8 @@ inline bool usable() {
   return m;
 }
 
-[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline uint64_t candidates(const unsigned char* p, bytefilter f) {
+[[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline uint64_t candidates(
+    const unsigned char* p, bytefilter f) {
   const __m256i spread = _mm256_set1_epi8(static_cast<char>(f.spread));
   const __m256i value = _mm256_set1_epi8(static_cast<char>(f.value));
   const __m256i low = _mm256_set1_epi8(0x20);
@@ -160,7 +162,8 @@ inline bool usable() {
     const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i - 1));
     const __m256i c = _mm256_cmpeq_epi8(_mm256_or_si256(v, spread), value);
     const __m256i l = _mm256_cmpeq_epi8(_mm256_min_epu8(prev, low), prev);
-    bits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(c, l)))} << (32 * i);
+    bits |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(c, l)))}
+            << (32 * i);
   }
   return bits;
 }
@@ -171,7 +174,8 @@ struct avx2form {
   [[gnu::target("avx2,bmi,bmi2")]] static masks classify(const unsigned char* p, bytefilter f) {
     return avx2::classify(p, f);
   }
-  [[gnu::target("avx2,bmi,bmi2")]] static uint64_t candidates(const unsigned char* p, bytefilter f) {
+  [[gnu::target("avx2,bmi,bmi2")]] static uint64_t candidates(const unsigned char* p,
+                                                              bytefilter f) {
     return avx2::candidates(p, f);
   }
 };

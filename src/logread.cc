@@ -98,17 +98,14 @@ class countword {
     }
     len_ += static_cast<size_t>(e - p);
   }
-  void feed(std::string_view w) {
-    auto b = reinterpret_cast<const unsigned char*>(w.data());
-    feed(b, b + w.size());
-  }
   bool ispacket() const { return packet_ && len_ == packet.size(); }
   int64_t value() const { return static_cast<int64_t>(negative_ ? 0 - v_ : v_); }
 
   /// The same as feeding `w` whole and asking value(); false for "Packet".
   /// Lean, for the in-place reads, where the word is mostly one digit.
   static bool valueof(std::string_view w, int64_t& value) {
-    if (const unsigned d = static_cast<unsigned char>(w[0]) - unsigned{'0'}; w.size() == 1 && d <= 9) {
+    if (const unsigned d = static_cast<unsigned char>(w[0]) - unsigned{'0'};
+        w.size() == 1 && d <= 9) {
       value = d;  // the most common count by far
       return true;
     }
@@ -189,7 +186,8 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
   return wordsat(q, m.blank, m.cr, out);
 }
 
-// Entries read in place, recorded a batch at a time.
+// Entries read in place: recorded one at a time in a small table, a batch
+// at a time in a large one, whose look-ups then wait for memory together.
 class entrybatch {
  public:
   explicit entrybatch(echotags& table) : table_(table) {}
@@ -219,8 +217,9 @@ class entrybatch {
 // the block cannot tell about. Returns where the plain reads go on; `key` is
 // then the key just read, or -1 when the next word is still to be read.
 template <class Form>
-ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text, const unsigned char* p,
-                                                 entrybatch& out, int& key) {
+ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
+                                                 const unsigned char* p, entrybatch& out,
+                                                 int& key) {
   for (;;) {
     chunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
@@ -259,7 +258,6 @@ void tally(dosreader& log, echotags& table, textwidth width) {
   const bool wide = width == textwidth::widest && textmasks::avx2::usable();
 #else
   static_cast<void>(width);
-  constexpr bool wide = false;
 #endif
   entrybatch batch(table);
   std::string word;
