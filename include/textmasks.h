@@ -170,6 +170,9 @@ inline bool usable() {
 
 }  // namespace avx2
 
+// Not always inlined: a template compiled for every processor may name
+// them; a function compiled for AVX2 with every call inlined into it
+// (gnu::flatten) takes them in whole.
 struct avx2form {
   [[gnu::target("avx2,bmi,bmi2")]] static masks classify(const unsigned char* p, bytefilter f) {
     return avx2::classify(p, f);

@@ -241,7 +241,8 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
 }
 
 // tallyinplace() over a block, once compiled for every processor and once
-// for those with AVX2.
+// for those with AVX2: there every call is inlined (gnu::flatten), so that
+// the whole loop is compiled for AVX2, the classifier's form with it.
 const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
                                 entrybatch& out, int& key) {
   return tallyinplace(blocktext(first, last), first, out, key);
