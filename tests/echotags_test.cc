@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -49,6 +51,50 @@ TEST(EchoTags, ManyTagsKeepTheirSlots) {
   for (size_t i = 0; i < n; ++i) {
     ASSERT_EQ(i + 1, t.find("T" + std::to_string(i)));
     ASSERT_EQ(i % 7 == 0 ? 2 : 1, t.numtag(i + 1));
+  }
+}
+
+// Tags read in place (a record of one entry, or of a batch) land in the
+// same slots as tags recorded by value, in a small table and in a large
+// one: tags of every length up to and past 16 bytes, with NUL bytes, and
+// tags that agree in their first or last eight bytes.
+TEST(EchoTags, EntriesReadInPlaceMeetTheSameSlots) {
+  std::vector<std::string> tags;
+  for (size_t n = 0; n <= 20; ++n) {
+    tags.push_back(std::string(n, 'A'));
+    tags.push_back(std::string(n, 'A') + 'B');
+  }
+  tags.push_back(std::string("A\0", 2));
+  tags.push_back(std::string("\0\0\0", 3));
+  tags.push_back("ABCDEFGHIJKLMNOP");
+  tags.push_back("IJKLMNOPABCDEFGH");
+  tags.push_back("ABCDEFGH12345678X");
+  for (size_t filler : {size_t{0}, size_t{50000}}) {
+    echotags t;
+    for (size_t i = 0; i < filler; ++i) t.record("F" + std::to_string(i), 1, direction::incoming);
+    std::string buffer;  // the tags one after another, with room behind the last
+    for (const std::string& tag : tags) buffer += tag;
+    buffer += std::string(8, ' ');
+    std::vector<echotags::entry> batch;
+    size_t at = 0;
+    for (const std::string& tag : tags) {
+      const std::string_view view(buffer.data() + at, tag.size());
+      const echotags::entry e{paddedtag(view, buffer.data() + buffer.size()), 3,
+                              direction::outgoing};
+      t.record(e);
+      batch.push_back(e);
+      at += tag.size();
+    }
+    t.record(std::span<const echotags::entry>(batch));
+    for (const std::string& tag : tags) t.record(tag, 1, direction::incoming);
+    ASSERT_EQ(filler + tags.size(), t.numoftags()) << filler;
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const size_t x = filler + i + 1;
+      ASSERT_EQ(x, t.find(tags[i])) << i;
+      ASSERT_EQ(tags[i], t.tag(x));
+      ASSERT_EQ(1, t.status(x)[0]) << i;
+      ASSERT_EQ(6, t.status(x)[1]) << i;
+    }
   }
 }
 
