@@ -186,13 +186,14 @@ class echotags {
   void addat(size_t i, const tagkey& k, std::string_view tag, int64_t count, direction dir) {
     indexentry& e = index_[i];
     if (e.slot == 0) {
-      // A copy, so that k itself can stay in registers.
-      insert(i, tagkey(k), tag, count, dir);
+      insert(i, k, tag, count, dir);
       return;
     }
     auto& c = e.status[static_cast<int>(dir)];
     c = addcount(c, count);
   }
+  // k by value: were its address to reach this call, the key of every entry
+  // would live in memory instead of in registers.
   void insert(size_t i, tagkey k, std::string_view tag, int64_t count, direction dir);
   void grow();
 
