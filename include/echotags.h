@@ -161,16 +161,15 @@ class echotags {
   static tagkey keyof(std::string_view tag);
   /// The index position holding `tag`, or the free one where it would go.
   size_t probe(std::string_view tag, const tagkey& k) const {
+    if (k.len <= 16) return probeshort(k);
     for (size_t i = home(k.hash);; i = (i + 1) & mask_) {
       const indexentry& e = index_[i];
-      // Up to 16 bytes the two words are the whole tag; beyond, the tag decides.
-      if (e.slot == 0 ||
-          (e.a == k.a && e.b == k.b && e.len == k.len && (k.len <= 16 || tags_[e.slot] == tag))) {
+      if (e.slot == 0 || (e.a == k.a && e.b == k.b && e.len == k.len && tags_[e.slot] == tag)) {
         return i;
       }
     }
   }
-  // probe() for a tag of at most 16 bytes, whose key is the whole tag.
+  // probe() for a tag of at most 16 bytes: its two words are the whole tag.
   size_t probeshort(const tagkey& k) const {
     for (size_t i = home(k.hash);; i = (i + 1) & mask_) {
       const indexentry& e = index_[i];
