@@ -255,8 +255,9 @@ const unsigned char* tallyblock(const unsigned char* first, const unsigned char*
 #endif
 
 void tally(dosreader& log, echotags& table, textwidth width) {
+  auto* scan = tallyblock;
 #if defined(ORVANTIS_AVX2)
-  const bool wide = width == textwidth::widest && textmasks::avx2::usable();
+  if (width == textwidth::widest && textmasks::avx2::usable()) scan = tallyblockavx2;
 #else
   static_cast<void>(width);
 #endif
@@ -265,12 +266,7 @@ void tally(dosreader& log, echotags& table, textwidth width) {
   while (!log.metend()) {
     int key = -1;
     log.inplace([&](const unsigned char* first, const unsigned char* last) {
-#if defined(ORVANTIS_AVX2)
-      const unsigned char* settled =
-          wide ? tallyblockavx2(first, last, batch, key) : tallyblock(first, last, batch, key);
-#else
-      const unsigned char* settled = tallyblock(first, last, batch, key);
-#endif
+      const unsigned char* settled = scan(first, last, batch, key);
       batch.flush();  // the entries point into the block
       return settled;
     });
