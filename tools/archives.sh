@@ -78,7 +78,8 @@ windows() {
     skipped ORVWIN$short.ZIP "no $mingwcopyright, the notices of the MinGW-w64 runtime"
     return 0
   fi
-  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --no-warn-unused-cli -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build-win -j "$jobs" --target orvantis
   local stage
   stage=$(mktemp -d "${TMPDIR:-/tmp}/orvwin.XXXXXX")
@@ -120,7 +121,7 @@ dos() {
     "$licences/djgpp/copying.dj"; do
     [ -f "$f" ] || { echo "archives.sh: the DJGPP toolchain lacks $f" >&2; exit 1; }
   done
-  DJGPP_PREFIX=$prefix cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake \
+  DJGPP_PREFIX=$prefix cmake --no-warn-unused-cli -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   DJGPP_PREFIX=$prefix cmake --build build-dos -j "$jobs" --target orvantis
   local stage
