@@ -210,6 +210,17 @@ plaininstall() {
   if [ -z "$line" ]; then
     fail "README.md has no cron line"
   else
+    # The settings lines just before it, as cron reads them: NAME = value,
+    # blanks around both trimmed, one pair of quotes around the value taken off.
+    local cronenv=() setting name value
+    while IFS= read -r setting; do
+      name=$(printf '%s' "${setting%%=*}" | sed 's/^ *//; s/ *$//')
+      value=$(printf '%s' "${setting#*=}" | sed 's/^ *//; s/ *$//; s/^"\(.*\)"$/\1/; s/^'"'"'\(.*\)'"'"'$/\1/')
+      cronenv+=("$name=$value")
+    done < <(grep -B 10 -xF "    $line" README.md | sed 's/^    //' | awk -v cron="$line" '
+      $0 == cron { for (i = 0; i < n; i++) print kept[i]; exit }
+      /^[A-Za-z_][A-Za-z0-9_]* *=/ { kept[n++] = $0; next }
+      { n = 0 }')
     read -r minute hour _ _ weekday command <<<"$line"
     [ "$minute $hour $weekday" = "55 23 0" ] || fail "the cron line does not run on Sunday at 23:55: $line"
     local cmd input=
@@ -230,11 +241,29 @@ plaininstall() {
     cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
     cmd=${cmd//"$board"/"$scratch/cronboard"}
     local status=0 before=$failures
-    (cd / && env -i HOME="$scratch" LOGNAME="$(id -un)" SHELL=/bin/sh PATH=/usr/bin:/bin \
+    (cd / && env -i HOME="$scratch" LOGNAME="$(id -un)" SHELL=/bin/sh PATH=/usr/bin:/bin "${cronenv[@]}" \
       /bin/sh -c "$cmd" <"$scratch/cron.stdin" >"$scratch/cron.out" 2>&1) || status=$?
     [ "$status" -eq 0 ] || fail "the cron line: status $status"
     [ ! -s "$scratch/cron.out" ] || fail "the cron line prints what cron would mail: $(cat "$scratch/cron.out")"
-    samereports "$scratch/cronboard" || fail "the cron line's reports"
+    # The same reports as a run of the build's program with those settings.
+    newboard "$scratch/cronref"
+    (cd "$scratch/cronref" && env -u ORVANTIS_BOARD -u ORVANTIS_PHONE "${cronenv[@]}" \
+      "$root/$build/orvantis" EZYMAIL.LOG >/dev/null)
+    local r n=0
+    for r in "$scratch"/cronref/*ECHO.TXT; do
+      n=$((n + 1))
+      cmp -s "$r" "$scratch/cronboard/$(basename "$r")" || fail "the cron line's $(basename "$r")"
+    done
+    [ "$n" -gt 0 ] || fail "the cron line's reports"
+    local v
+    for v in "${cronenv[@]}"; do
+      case $v in
+        ORVANTIS_BOARD=*) grep -qF " Echomail Statistics for ${v#*=} " "$scratch/cronboard/WECHO.TXT" ||
+          fail "the cron line's ORVANTIS_BOARD" ;;
+        ORVANTIS_PHONE=*) grep -qF "Call Quillhouse on ${v#*=} for" "$scratch/cronboard/WECHO.TXT" ||
+          fail "the cron line's ORVANTIS_PHONE" ;;
+      esac
+    done
     ls "$scratch"/cronboard/*.OUT >/dev/null 2>&1 && grep -q $'finished...\r$' "$scratch"/cronboard/*.OUT ||
       fail "the cron line keeps no console text"
     # Without the full path, cron's PATH does not find a program in /usr/local/bin.
@@ -242,7 +271,7 @@ plaininstall() {
       [ "$(env -i PATH=/usr/bin:/bin /bin/sh -c 'command -v orvantis')" = "$prefix/bin/orvantis" ] &&
       fail "cron's PATH holds $prefix/bin"
     true
-    if [ "$failures" -eq "$before" ]; then ok "the cron line: $line"; fi
+    if [ "$failures" -eq "$before" ]; then ok "the cron line: $line (with ${cronenv[*]:-no settings})"; fi
   fi
 
   DESTDIR=$dest cmake --build "$build" --target uninstall >/dev/null
