@@ -52,10 +52,10 @@ dostext() { sed 's/\r$//; s/$/\r/' "$@"; }
 # board generator for boards to run on, warnings as errors.
 build=build-pkg
 configure() {
-  [ -f "$build/.configured" ] && return 0
+  [ -n "${configured:-}" ] && return 0
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_WERROR=ON -DORVANTIS_DEMO=ON >/dev/null
-  cmake --build "$build" -j "$jobs" --target orvantis mkboard
-  touch "$build/.configured"
+  cmake --build "$build" -j "$jobs"
+  configured=1
 }
 
 # newboard DIR: a demo board whose log ends today.
