@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tests what a sysop installs, the way a sysop meets it:
 #
-#   package   the Debian package of `cmake --build build-pkg --target
+#   package   the Debian package of `cmake --build <dir> --target
 #             package`: lintian finds no error (its other findings are
 #             shown), its files are where they belong, and the program and
 #             the weekly service's script run from it, unpacked with dpkg -x
@@ -50,7 +50,7 @@ dostext() { sed 's/\r$//; s/$/\r/' "$@"; }
 
 # One build for the package and the plain install: the program, the demo
 # board generator for boards to run on, warnings as errors.
-build=build-pkg
+build=build-disttest
 configure() {
   [ -n "${configured:-}" ] && return 0
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_WERROR=ON -DORVANTIS_DEMO=ON >/dev/null
