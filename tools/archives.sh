@@ -126,7 +126,10 @@ dos() {
   DJGPP_PREFIX=$prefix cmake --build build-dos -j "$jobs" --target orvantis
   local stage
   stage=$(mktemp -d "${TMPDIR:-/tmp}/orvdos.XXXXXX")
-  cp build-dos/ORVANTIS.EXE "$stage/ORVANTIS.EXE"
+  local exe
+  exe=$(find build-dos -maxdepth 1 -iname orvantis.exe | head -n 1)
+  [ -n "$exe" ] || { echo "archives.sh: the DOS build made no ORVANTIS.EXE" >&2; exit 1; }
+  cp "$exe" "$stage/ORVANTIS.EXE"
   # CWSDPMI.EXE as its author released it: copied, never changed.
   cp "$cwsdpmi" "$stage/CWSDPMI.EXE"
   common "$stage" build-dos/orvantis.1 packaging/dos

@@ -354,7 +354,7 @@ archives() {
     local prefix=${DJGPP_PREFIX:-}
     [ -n "$prefix" ] || prefix=$(cd "$(dirname "$(command -v i586-pc-msdosdjgpp-g++ || echo /opt/djgpp/bin/x)")/.." && pwd)
     cmp -s "$dir/CWSDPMI.EXE" "$prefix/bin/CWSDPMI.EXE" || fail "ORVDOS$short.ZIP: CWSDPMI.EXE is not DJGPP's"
-    cmp -s "$dir/ORVANTIS.EXE" build-dos/ORVANTIS.EXE || fail "ORVDOS$short.ZIP: ORVANTIS.EXE is not the DOS build's"
+    cmp -s "$dir/ORVANTIS.EXE" "$(find build-dos -maxdepth 1 -iname orvantis.exe | head -n 1)" || fail "ORVDOS$short.ZIP: ORVANTIS.EXE is not the DOS build's"
     local lic=$dir/LICENSE.TXT
     for want in 'built with DJGPP' 'https://www.delorie.com/djgpp/' \
       'This product includes software developed by the University of California, Berkeley and its contributors' \
