@@ -12,6 +12,7 @@
 // and the group at offset 218; a short last record ignored, and no record
 // read after numoftags + 1 matches.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,14 +34,18 @@ constexpr shape shapes[] = {{ezy::arealayout::ezy102, 177, 30, 158},
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-ezy::arealayout expectedlayout(std::string_view head) {
-  if (head.empty()) return ezy::arealayout::ezy102;
+// What the start of CONFIG.EZY tells: nothing unless its version text
+// begins with a digit, a dot and two digits.
+std::optional<ezy::arealayout> expectedlayout(std::string_view head) {
+  if (head.empty()) return std::nullopt;
   size_t n = static_cast<unsigned char>(head[0]);
   if (n > 8) n = 8;
   if (n > head.size() - 1) n = head.size() - 1;
   std::string_view v = head.substr(1, n);
-  bool is110 = v.size() >= 4 && digit(v[0]) && v[1] == '.' && digit(v[2]) && digit(v[3]) &&
-               (v[0] > '1' || (v[0] == '1' && v[2] >= '1'));
+  if (v.size() < 4 || !digit(v[0]) || v[1] != '.' || !digit(v[2]) || !digit(v[3])) {
+    return std::nullopt;
+  }
+  bool is110 = v[0] > '1' || (v[0] == '1' && v[2] >= '1');
   return is110 ? ezy::arealayout::ezy110 : ezy::arealayout::ezy102;
 }
 

@@ -17,6 +17,7 @@ struct runcontext {
   std::vector<std::string> args;  // the command line without the program name
   date today;
   const char* board = nullptr;   // ORVANTIS_BOARD, or null when unset
+  const char* phone = nullptr;   // ORVANTIS_PHONE, or null when unset
   doswriter* console = nullptr;  // all console text goes here
   std::function<void()> clearscreen = [] {};
 };
@@ -28,6 +29,10 @@ int run(const runcontext& ctx);
 /// The board name for the reports: `board` when set and not empty, cut to
 /// 29 bytes, else the built-in default.
 std::string boardname(const char* board);
+
+/// The telephone number of the reports' closing line: `phone` as it is when
+/// set and not empty, else the built-in number.
+std::string phonenumber(const char* phone);
 
 }  // namespace orv
 

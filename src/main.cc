@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   ctx.today = orv::systemdate();
   const std::optional<std::string> board = orv::envvar("ORVANTIS_BOARD");
   ctx.board = board ? board->c_str() : nullptr;
+  const std::optional<std::string> phone = orv::envvar("ORVANTIS_PHONE");
+  ctx.phone = phone ? phone->c_str() : nullptr;
   ctx.console = &console;
   ctx.clearscreen = orv::clearscreen;
   return orv::run(ctx);

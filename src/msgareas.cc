@@ -1,6 +1,7 @@
 #include "msgareas.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "ezy/config.h"
@@ -11,6 +12,23 @@ namespace orv {
 namespace {
 
 bool isdigit(char c) { return c >= '0' && c <= '9'; }
+
+// The size of the open file `f`, which is left at its start; -1 when it
+// cannot be learnt (a pipe, say). A size beyond what a long holds (2 GiB on
+// DOS and Windows) cannot be learnt either, which is no loss for an area
+// file. Should the way back to the start fail, the file reads as empty.
+long long filesize(std::FILE* f) {
+  if (std::fseek(f, 0, SEEK_END) != 0) {
+    std::clearerr(f);
+    return -1;
+  }
+  const long size = std::ftell(f);
+  if (std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fseek(f, 0, SEEK_END);
+  }
+  std::clearerr(f);
+  return size;
+}
 
 template <class R>
 void readareas(bytesource& src, echotags& table) {
@@ -43,22 +61,22 @@ void readareas(bytesource& src, echotags& table) {
 
 }  // namespace
 
-ezy::arealayout layoutfromconfig(std::string_view head) {
+std::optional<ezy::arealayout> layoutfromconfig(std::string_view head) {
   namespace f = ezy::configfield;
-  if (head.size() <= f::version) return ezy::arealayout::ezy102;
+  if (head.size() <= f::version) return std::nullopt;
   size_t len = static_cast<unsigned char>(head[f::versionlength]);
   std::string_view text = head.substr(f::version, std::min(len, f::version_w));
   if (text.size() < 4 || !isdigit(text[0]) || text[1] != '.' || !isdigit(text[2]) ||
       !isdigit(text[3])) {
-    return ezy::arealayout::ezy102;
+    return std::nullopt;
   }
   int hundredths = (text[0] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
   return hundredths >= 110 ? ezy::arealayout::ezy110 : ezy::arealayout::ezy102;
 }
 
-ezy::arealayout boardlayout() {
+std::optional<ezy::arealayout> boardlayout() {
   std::FILE* f = openfixed(configfile);
-  if (f == nullptr) return ezy::arealayout::ezy102;
+  if (f == nullptr) return std::nullopt;
   filesource src(f);
   unsigned char head[ezy::configversionsize];
   size_t have = 0;
@@ -70,6 +88,16 @@ ezy::arealayout boardlayout() {
   return layoutfromconfig({reinterpret_cast<const char*>(head), have});
 }
 
+ezy::arealayout layoutfromsize(long long size) {
+  const auto whole = [size](size_t recsize) {
+    return size % static_cast<long long>(recsize) == 0;
+  };
+  if (size > 0 && whole(ezy::messagerecordsize110) && !whole(ezy::messagerecordsize)) {
+    return ezy::arealayout::ezy110;
+  }
+  return ezy::arealayout::ezy102;
+}
+
 void assigngroupsfrom(bytesource& src, echotags& table, ezy::arealayout layout) {
   if (layout == ezy::arealayout::ezy110) {
     readareas<ezy::MESSAGERECORD110>(src, table);
@@ -79,12 +107,13 @@ void assigngroupsfrom(bytesource& src, echotags& table, ezy::arealayout layout) 
 }
 
 outcome assigngroups(echotags& table) {
-  const ezy::arealayout layout = boardlayout();
+  const std::optional<ezy::arealayout> told = boardlayout();
   std::FILE* f = openfixed(messagesfile);
   if (f == nullptr) {
     return failure{"Error opening MESSAGES.EZY! Ensure it is in the current directory!\n"};
   }
   filesource src(f);
+  ezy::arealayout layout = told ? *told : layoutfromsize(filesize(f));
   assigngroupsfrom(src, table, layout);
   return std::nullopt;
 }

@@ -38,9 +38,12 @@ constexpr const char* helptext =
     "Ezycom 1.10 and later), and writes one report a network, <letter>ECHO.TXT,\n"
     "in the current directory. Today and the six days before it are counted.\n"
     "\n"
-    "Setting:\n"
+    "Settings, in the environment (unset or empty: the built-in value):\n"
     "  ORVANTIS_BOARD  the board's name in the reports, at most 29 bytes\n"
     "                  (built-in: " ORVANTIS_BOARD
+    ")\n"
+    "  ORVANTIS_PHONE  the telephone number of the reports' closing line\n"
+    "                  (built-in: " ORVANTIS_PHONE
     ")\n"
     "\n"
     "Exit status: 0 done; 1 wrong command line; 2 a file could not be opened,\n"
@@ -56,7 +59,11 @@ constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
                                     " - Ezycom Echomail Statistic Generator\n"
                                     "Board name: " ORVANTIS_BOARD
                                     "\n"
-                                    "Telephone: " ORVANTIS_PHONE "\n";
+                                    "Telephone: " ORVANTIS_PHONE
+                                    "\n"
+                                    "\n"
+                                    "ORVANTIS_BOARD and ORVANTIS_PHONE in the environment "
+                                    "take their place.\n";
 
 // The text of --help or --version, or null for any other command line.
 const char* infotext(const std::vector<std::string>& args) {
@@ -123,7 +130,7 @@ outcome runphases(const runcontext& ctx) {
   netlist nets;
   if (outcome o = readnetlist(nets)) return o;
   if (outcome o = assigngroups(table)) return o;
-  reportinfo info{boardname(ctx.board), ORVANTIS_PHONE, win};
+  reportinfo info{boardname(ctx.board), phonenumber(ctx.phone), win};
   if (outcome o = writereports(info, nets, table)) return o;
   con.put("\n\nORVANTIS 1.1 finished...\n");
   return std::nullopt;
@@ -142,6 +149,11 @@ std::string boardname(const char* board) {
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
   }
   return std::string(name.substr(0, cut));
+}
+
+std::string phonenumber(const char* phone) {
+  if (phone == nullptr || *phone == '\0') return ORVANTIS_PHONE;
+  return phone;
 }
 
 int run(const runcontext& ctx) {

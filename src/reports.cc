@@ -52,7 +52,10 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
     const std::string& tag = table.tag(x);
     out.put("     ");
     out.put(tag);
-    out.blanks(tag.size() < 36 ? 36 - tag.size() : 0);
+    // The number starts in column 42; a tag too long for that (36 bytes or
+    // more, which only areas of Ezycom 1.10 and later hold) keeps one blank
+    // before it, so that tag and number stay apart.
+    out.blanks(tag.size() < 36 ? 36 - tag.size() : 1);
     out.put(table.numtag(x));
     out.put("\n");
   }

@@ -143,9 +143,9 @@ TEST_P(Golden, Run) {
   for (const auto& d : run.dirs) fs::create_directory(d);
   std::map<std::string, std::string> want = test::snapshot();
 
-  // An empty ORVANTIS_BOARD stands for an unset one, whatever the caller's
-  // environment holds; the case may set it.
-  std::vector<std::string> env{"ORVANTIS_BOARD="};
+  // An empty ORVANTIS_BOARD or ORVANTIS_PHONE stands for an unset one,
+  // whatever the caller's environment holds; the case may set them.
+  std::vector<std::string> env{"ORVANTIS_BOARD=", "ORVANTIS_PHONE="};
   env.insert(env.end(), run.env.begin(), run.env.end());
   test::runresult r = test::runbinary(run.args, run.today, env);
 
@@ -186,7 +186,8 @@ TEST(GoldenCases, AreAllThere) {
   for (const char* name :
        {"worked-example", "empty-network", "name-lengths", "long-tag", "no-networks",
         "duplicate-letters", "missing-messages", "missing-config", "bad-config", "other-group",
-        "report-is-directory", "ezycom-2.00", "ezycom-1.02"}) {
+        "report-is-directory", "ezycom-2.00", "ezycom-1.02", "ezycom-1.48-without-config",
+        "phone-setting"}) {
     EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
   }
 }

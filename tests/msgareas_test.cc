@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,12 +175,12 @@ TEST(MessageAreas, LayoutFromConfig) {
     const char* what;
     kind is;
     std::string bytes;
-    arealayout expect;
+    std::optional<arealayout> expect;
   } cases[] = {
-      {"no file", nofile, "", v102},
-      {"a directory", directory, "", v102},
-      {"empty", file, "", v102},
-      {"a file of 1 byte", file, config(4, ""), v102},
+      {"no file", nofile, "", std::nullopt},
+      {"a directory", directory, "", std::nullopt},
+      {"empty", file, "", std::nullopt},
+      {"a file of 1 byte", file, config(4, ""), std::nullopt},
       {"1.02", file, config(4, "1.02"), v102},
       {"1.10", file, config(4, "1.10\0\0\0\0, then the rest of the file"s), v110},
       {"1.20", file, config(4, "1.20"), v110},
@@ -188,14 +189,14 @@ TEST(MessageAreas, LayoutFromConfig) {
       {"9.99", file, config(4, "9.99"), v110},
       {"1.09", file, config(4, "1.09"), v102},
       {"0.99", file, config(4, "0.99"), v102},
-      {"1.1", file, config(3, "1.1"), v102},
-      {"1.1 with a 0 behind its length", file, config(3, "1.10"), v102},
-      {"x.yz", file, config(4, "x.yz"), v102},
-      {"1,10", file, config(4, "1,10"), v102},
-      {"a length byte of 0", file, config(0, "2.00"), v102},
+      {"1.1", file, config(3, "1.1"), std::nullopt},
+      {"1.1 with a 0 behind its length", file, config(3, "1.10"), std::nullopt},
+      {"x.yz", file, config(4, "x.yz"), std::nullopt},
+      {"1,10", file, config(4, "1,10"), std::nullopt},
+      {"a length byte of 0", file, config(0, "2.00"), std::nullopt},
       {"a length byte of 200 over a longer file", file, config(200, "2.00 and much more"), v110},
       {"a length byte of 200 over 4 bytes", file, config(200, "2.00"), v110},
-      {"a length over a shorter file", file, config(4, "2.0"), v102},
+      {"a length over a shorter file", file, config(4, "2.0"), std::nullopt},
   };
   for (const auto& c : cases) {
     test::scopeddir board;
@@ -204,6 +205,20 @@ TEST(MessageAreas, LayoutFromConfig) {
     EXPECT_EQ(c.expect, boardlayout()) << c.what;
     EXPECT_EQ(c.expect, layoutfromconfig(c.bytes)) << c.what;
   }
+}
+
+// When CONFIG.EZY tells nothing, a size that is a whole number of 272-byte
+// records and not of 177-byte ones makes the file 272-byte records.
+TEST(MessageAreas, LayoutFromSize) {
+  struct {
+    long long size;
+    arealayout expect;
+  } cases[] = {
+      {-1, v102},       {0, v102},        {177, v102},       {272, v110},
+      {2176, v110},     {1770, v102},     {271, v102},       {273, v102},
+      {177 * 272, v102}, {177 * 272 + 272, v110}, {544 + 177, v102}, {272LL * 100000, v110},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expect, layoutfromsize(c.size)) << c.size;
 }
 
 TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
@@ -220,15 +235,23 @@ TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
   test::putfile("MESSAGES.EZY", arearec("NET", 'W'));
   EXPECT_FALSE(assigngroups(t));
   EXPECT_EQ('W', t.group(1));
-  // CONFIG.EZY beside it tells the layout.
+  // CONFIG.EZY beside it tells the layout; when it tells nothing, the
+  // file's size does.
   std::string file110 = rec110("NET", 'Q');
   file110[ezy::messagefield::areagroup] = 'F';
   test::putfile("MESSAGES.EZY", file110);
   EXPECT_FALSE(assigngroups(t));
-  EXPECT_EQ('F', t.group(1)) << "without CONFIG.EZY the records have 177 bytes";
+  EXPECT_EQ('Q', t.group(1)) << "without CONFIG.EZY, 272 bytes are one 272-byte record";
+  test::putfile("CONFIG.EZY", config(4, "1.02"));
+  EXPECT_FALSE(assigngroups(t));
+  EXPECT_EQ('F', t.group(1)) << "a version text decides, whatever the size";
   test::putfile("CONFIG.EZY", config(4, "2.00"));
   EXPECT_FALSE(assigngroups(t));
   EXPECT_EQ('Q', t.group(1));
+  test::putfile("CONFIG.EZY", config(4, "x.yz"));
+  test::putfile("MESSAGES.EZY", file110 + std::string(177 * 272 - 272, '\0'));
+  EXPECT_FALSE(assigngroups(t));
+  EXPECT_EQ('F', t.group(1)) << "a whole number of both record sizes stays 177";
   // It never causes an error of its own.
   std::filesystem::remove("MESSAGES.EZY");
   o = assigngroups(t);

@@ -160,6 +160,32 @@ TEST(Run, InProcessPhasesAndBoardName) {
             test::getfile("QECHO.TXT").find(" Echomail Statistics for " ORVANTIS_BOARD " \r\n"));
 }
 
+// ORVANTIS_PHONE is taken as it is; unset or empty, the built-in number.
+TEST(Run, PhoneNumber) {
+  EXPECT_EQ(ORVANTIS_PHONE, phonenumber(nullptr));
+  EXPECT_EQ(ORVANTIS_PHONE, phonenumber(""));
+  EXPECT_EQ(" ", phonenumber(" "));
+  const std::string longer = "+44 1632 960123 (24 h, V.34) " + std::string(100, '9');
+  EXPECT_EQ(longer, phonenumber(longer.c_str())) << "never cut";
+
+  test::scopeddir dir;
+  putfile("EZYMAIL.LOG", "---------- 15 Jan 1993\n  Tossed 1 messages to NET\n");
+  putfile("ORVANTIS.CFG", "W Worldnet\n");
+  putfile("MESSAGES.EZY", test::arearec("NET", 'W'));
+  std::string out;
+  doswriter con(&out);
+  runcontext ctx;
+  ctx.args = {"EZYMAIL.LOG"};
+  ctx.today = {15, 1, 1993};
+  ctx.phone = "+1-555-0199";
+  ctx.console = &con;
+  EXPECT_EQ(0, run(ctx));
+  std::string report = test::getfile("WECHO.TXT");
+  EXPECT_NE(std::string::npos, report.find("\r\n     Call Quillhouse on +1-555-0199 for the latest "
+                                           "version.\r\n"))
+      << showcrlf(report);
+}
+
 TEST(Run, BoardName) {
   EXPECT_EQ(ORVANTIS_BOARD, boardname(nullptr));
   EXPECT_EQ(ORVANTIS_BOARD, boardname(""));
@@ -224,7 +250,7 @@ TEST(Run, HelpAndVersion) {
   EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_BOARD "\r\n"));
   EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_PHONE "\r\n"));
   test::runresult h = test::runbinary({"--help"});
-  for (const char* part : {"ORVANTIS.CFG", "MESSAGES.EZY", "ECHO.TXT", "ORVANTIS_BOARD",
+  for (const char* part : {"ORVANTIS.CFG", "MESSAGES.EZY", "ECHO.TXT", "ORVANTIS_BOARD", "ORVANTIS_PHONE",
                            "Exit status", "man orvantis"}) {
     EXPECT_NE(std::string::npos, h.out.find(part)) << part;
   }

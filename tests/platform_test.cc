@@ -71,10 +71,14 @@ TEST(FixedName, LowerCaseBoardRuns) {
   const std::string longtag(40, 'L');
   putfile("ezymail.log", "---------- 19 Dec 2026\nTossed 5 a b " + longtag + "\n");
   putfile("config.ezy", std::string("\x04" "2.00", 5));
-  putfile("messages.ezy", test::arearec(ezy::arealayout::ezy110, longtag, 'W'));
+  // A size of whole 177-byte records as well, so that only CONFIG.EZY can
+  // tell 272-byte ones.
+  std::string areas = test::arearec(ezy::arealayout::ezy110, longtag, 'W');
+  areas.resize(177 * 272, '\0');
+  putfile("messages.ezy", areas);
   r = test::runinprocess({"ezymail.log"}, {20, 12, 2026}, "B");
   EXPECT_EQ(0, r.status) << r.out;
-  EXPECT_NE(std::string::npos, test::getfile("WECHO.TXT").find("     " + longtag + "5\r\n"));
+  EXPECT_NE(std::string::npos, test::getfile("WECHO.TXT").find("     " + longtag + " 5\r\n"));
 }
 
 #ifndef _WIN32

@@ -73,8 +73,9 @@ TEST(Report, EdgesOfTheLayout) {
   EXPECT_NE(std::string::npos,
             r.find("\r\n\r\n" + std::string(14, ' ') + std::string(16, 'N') + " Messages\r\n"));
   EXPECT_NE(std::string::npos, r.find("     " + std::string(30, 'T') + "      1\r\n"));
-  EXPECT_NE(std::string::npos, r.find("     " + std::string(36, 'L') + "2\r\n"));
-  EXPECT_NE(std::string::npos, r.find("     " + std::string(40, 'M') + "3\r\n"));
+  // A tag of 36 bytes or more keeps one blank before its number.
+  EXPECT_NE(std::string::npos, r.find("     " + std::string(36, 'L') + " 2\r\n"));
+  EXPECT_NE(std::string::npos, r.find("     " + std::string(40, 'M') + " 3\r\n"));
   EXPECT_EQ(std::string::npos, r.find("w.lower")) << "group letters are not folded";
   EXPECT_NE(std::string::npos, r.find("Incoming Messages : 3\r\n"));
   EXPECT_NE(std::string::npos, r.find("Outgoing Messages : 3\r\n"));
@@ -82,6 +83,25 @@ TEST(Report, EdgesOfTheLayout) {
   EXPECT_NE(std::string::npos, reportof(t, 'X', "N").find("\r\n" + std::string(22, ' ') + "N "));
   std::string wide = reportof(t, 'X', std::string(50, 'N'));
   EXPECT_NE(std::string::npos, wide.find("\r\n\r\n" + std::string(50, 'N')));
+}
+
+// The number starts in column 42, two to the right of "Number"; a tag of
+// 36 bytes or more (1.10+ areas only) keeps one blank before it.
+TEST(Report, RowOfEachTagLength) {
+  struct {
+    size_t length;
+    size_t blanks;
+  } cases[] = {{1, 35}, {29, 7}, {30, 6}, {35, 1}, {36, 1}, {37, 1}, {45, 1}, {75, 1}};
+  for (const auto& c : cases) {
+    echotags t;
+    const std::string tag(c.length, 'T');
+    t.record(tag, 17, direction::incoming);
+    t.setgroup(1, 'W');
+    std::string r = reportof(t, 'W', "Worldnet");
+    EXPECT_NE(std::string::npos,
+              r.find("\r\n\r\n     " + tag + std::string(c.blanks, ' ') + "17\r\n\r\n"))
+        << c.length << ": " << showcrlf(r);
+  }
 }
 
 TEST(Report, NetworkWithoutTags) {

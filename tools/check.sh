@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 needs cmake g++ make libgtest-dev faketime
 
-all=(-DORVANTIS_TESTS=ON -DORVANTIS_FUZZ=ON -DORVANTIS_DEMO=ON)
+all=(-DORVANTIS_TESTS=ON -DORVANTIS_FUZZ=ON -DORVANTIS_DEMO=ON -DORVANTIS_WERROR=ON)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DORVANTIS_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
@@ -25,3 +25,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # release build above run on it. Without the MinGW-w64 cross compiler or
 # Wine, tools/wintest.sh says that it skipped them.
 tools/wintest.sh build
+
+# What a sysop installs: the Debian package, the plain install and the cron
+# line of README.md, the ZIP archives. Without their tools (lintian,
+# dpkg-dev, zip, unzip, groff) it says that it skipped them.
+tools/disttest.sh

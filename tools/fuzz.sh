@@ -16,7 +16,7 @@ targets=(${FUZZ_TARGETS:-dostext logread netlist msgareas run})
 jobs=$(nproc 2>/dev/null || echo 2)
 
 CXX=${CXX:-clang++} cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVANTIS_LIBFUZZER=ON -DORVANTIS_FUZZ=ON -DORVANTIS_TESTS=OFF -DORVANTIS_BENCH=OFF
+  -DORVANTIS_WERROR=ON -DORVANTIS_LIBFUZZER=ON -DORVANTIS_FUZZ=ON -DORVANTIS_TESTS=OFF -DORVANTIS_BENCH=OFF
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvfuzz.XXXXXX")

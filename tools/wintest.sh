@@ -40,12 +40,12 @@ command -v faketime >/dev/null 2>&1 || skip "no faketime"
 # The Linux test binary; the .exe is built with the same board name and
 # telephone number, which the expected reports depend on.
 if [ ! -x "$native/tests/orvantis_tests" ]; then
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_TESTS=ON
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_TESTS=ON -DORVANTIS_WERROR=ON
 fi
 cmake --build "$native" -j "$jobs" --target orvantis_tests
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
+  -DORVANTIS_WERROR=ON "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
 cmake --build build-win -j "$jobs" --target orvantis
 exe=$PWD/build-win/orvantis.exe
 

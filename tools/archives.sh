@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Makes the ZIP archives of a release, the way BBS files travel, in
+# build-dist/ (or the directory given):
+#
+#   ORVWIN<vv>.ZIP  ORVANTIS.EXE (the Windows build, build-win/), ORVANTIS.DOC,
+#                   the example configuration files, LICENSE.TXT, FILE_ID.DIZ
+#   ORVDOS<vv>.ZIP  ORVANTIS.EXE (the DOS build, build-dos/), CWSDPMI.EXE as
+#                   DJGPP ships it, ORVANTIS.DOC, the examples, LICENSE.TXT,
+#                   FILE_ID.DIZ
+#
+# <vv> is the version without its dot (1.1: 11). Names are 8.3 and text files
+# DOS text (CR LF); ORVANTIS.DOC is the man page as 80-column text, LICENSE.TXT
+# the licence of ORVANTIS and the notices that the libraries linked into the
+# program, and CWSDPMI, ask for. Each archive is made when its toolchain is
+# there (MinGW-w64; DJGPP with cmake/djgpp.cmake, found on PATH or under
+# DJGPP_PREFIX, default /opt/djgpp); otherwise the script says that it
+# skipped it. Needs zip and groff.
+#
+#   tools/archives.sh [output-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${1:-build-dist}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+
+version=$(sed -n 's/^project(orvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "archives.sh: no version in CMakeLists.txt" >&2; exit 1; }
+short=${version//./}
+
+skipped() { echo "archives.sh: SKIPPED $1: $2" >&2; }
+
+for tool in zip groff; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "archives.sh: needs $tool" >&2; exit 1; }
+done
+
+# DOS text from Unix text: every line ends in CR LF.
+dostext() { sed 's/\r$//; s/$/\r/' "$@"; }
+# Plain ASCII, as any DOS code page shows it: letters beyond it (in names of
+# the licence texts) spelt the nearest way.
+ascii() { iconv -f UTF-8 -t ASCII//TRANSLIT; }
+
+# The man page of a build as plain 80-column text: no bold, underline or
+# other overstrikes, lines of at most 78 characters.
+manpage() {
+  groff -t -man -Tascii -rLL=78n -P-c -P-b -P-u -P-o "$1" 2>/dev/null | sed 's/[[:space:]]*$//' | dostext
+}
+
+# pack ZIP STAGE: the files of STAGE, flat, without extra attributes.
+pack() {
+  rm -f "$1"
+  (cd "$2" && zip -q -X -D "$1" -- *)
+  echo "archives.sh: made $1"
+}
+
+# The files both archives share, into $1; $2 is the build's man page, $3 the
+# directory of the archive's own texts (packaging/dos, packaging/win).
+common() {
+  local stage=$1
+  manpage "$2" >"$stage/ORVANTIS.DOC"
+  for cfg in examples/*.CFG; do dostext "$cfg" >"$stage/$(basename "$cfg")"; done
+  sed "s/@VERSION@/$version/g" "$3/FILE_ID.DIZ" | dostext >"$stage/FILE_ID.DIZ"
+}
+
+gccversion() { "$1" -dumpfullversion 2>/dev/null || "$1" -dumpversion; }
+
+# --- Windows -------------------------------------------------------------
+windows() {
+  local cross=x86_64-w64-mingw32-g++
+  if ! command -v "$cross" >/dev/null 2>&1; then
+    skipped ORVWIN$short.ZIP "no cross compiler $cross (Debian: mingw-w64 g++-mingw-w64-x86-64)"
+    return 0
+  fi
+  local mingwcopyright=/usr/share/doc/mingw-w64-common/copyright
+  if [ ! -f "$mingwcopyright" ]; then
+    skipped ORVWIN$short.ZIP "no $mingwcopyright, the notices of the MinGW-w64 runtime"
+    return 0
+  fi
+  cmake --no-warn-unused-cli -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-win -j "$jobs" --target orvantis
+  local stage
+  stage=$(mktemp -d "${TMPDIR:-/tmp}/orvwin.XXXXXX")
+  x86_64-w64-mingw32-strip -o "$stage/ORVANTIS.EXE" build-win/orvantis.exe
+  common "$stage" build-win/orvantis.1 packaging/win
+  {
+    cat LICENSE
+    printf '\n\n'
+    sed "s/@GCC_VERSION@/$(gccversion "$cross")/" packaging/win/NOTICES.TXT
+    printf '\n'
+    cat "$mingwcopyright"
+  } | ascii | dostext >"$stage/LICENSE.TXT"
+  pack "$out/ORVWIN$short.ZIP" "$stage"
+  rm -rf "$stage"
+}
+
+# --- DOS -----------------------------------------------------------------
+dos() {
+  local triple=i586-pc-msdosdjgpp
+  if [ ! -f cmake/djgpp.cmake ]; then
+    skipped ORVDOS$short.ZIP "no DOS build in this tree (cmake/djgpp.cmake)"
+    return 0
+  fi
+  local prefix=${DJGPP_PREFIX:-}
+  if [ -z "$prefix" ]; then
+    if command -v "$triple-g++" >/dev/null 2>&1; then
+      prefix=$(cd "$(dirname "$(command -v "$triple-g++")")/.." && pwd)
+    elif [ -x /opt/djgpp/bin/$triple-g++ ]; then
+      prefix=/opt/djgpp
+    fi
+  fi
+  if [ -z "$prefix" ] || [ ! -x "$prefix/bin/$triple-g++" ]; then
+    skipped ORVDOS$short.ZIP "no DJGPP compiler $triple-g++ (on PATH, under DJGPP_PREFIX or /opt/djgpp)"
+    return 0
+  fi
+  local cwsdpmi=$prefix/bin/CWSDPMI.EXE
+  local licences=$prefix/share/doc/djgpp-gcc12/licences
+  for f in "$cwsdpmi" "$licences/cwsdpmi/COPYING.CWS" "$licences/cwsdpmi/COPYING" \
+    "$licences/djgpp/copying.dj"; do
+    [ -f "$f" ] || { echo "archives.sh: the DJGPP toolchain lacks $f" >&2; exit 1; }
+  done
+  DJGPP_PREFIX=$prefix cmake --no-warn-unused-cli -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  DJGPP_PREFIX=$prefix cmake --build build-dos -j "$jobs" --target orvantis
+  local stage
+  stage=$(mktemp -d "${TMPDIR:-/tmp}/orvdos.XXXXXX")
+  local exe
+  exe=$(find build-dos -maxdepth 1 -iname orvantis.exe | head -n 1)
+  [ -n "$exe" ] || { echo "archives.sh: the DOS build made no ORVANTIS.EXE" >&2; exit 1; }
+  cp "$exe" "$stage/ORVANTIS.EXE"
+  # CWSDPMI.EXE as its author released it: copied, never changed.
+  cp "$cwsdpmi" "$stage/CWSDPMI.EXE"
+  common "$stage" build-dos/orvantis.1 packaging/dos
+  {
+    cat LICENSE
+    printf '\n\n'
+    sed "s/@GCC_VERSION@/$(gccversion "$prefix/bin/$triple-g++")/" packaging/dos/NOTICES.TXT |
+      awk -v bsd="$root/packaging/bsd-time.txt" '
+        $0 == "@BSD_TEXT@" { while ((getline line < bsd) > 0) print line; next } { print }'
+    printf '\n'
+    cat "$licences/cwsdpmi/COPYING.CWS"
+    printf '\n'
+    cat "$licences/cwsdpmi/COPYING"
+    printf '\n\nDJGPP: copying.dj\n-----------------\n\n'
+    cat "$licences/djgpp/copying.dj"
+  } | ascii | dostext >"$stage/LICENSE.TXT"
+  pack "$out/ORVDOS$short.ZIP" "$stage"
+  rm -rf "$stage"
+}
+
+windows
+dos
