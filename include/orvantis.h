@@ -3,8 +3,11 @@
 #ifndef ORVANTIS_ORVANTIS_H_
 #define ORVANTIS_ORVANTIS_H_
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dates.h"
@@ -15,7 +18,10 @@ namespace orv {
 /// Everything a run takes from outside.
 struct runcontext {
   std::vector<std::string> args;  // the command line without the program name
-  date today;
+  date today;                    // the local date of `now`
+  int64_t now = 0;               // the run's time, seconds since 1970
+  timeofday time;                // the local time of day of `now`
+  std::optional<int> utcoffset;  // minutes east of UTC, where the system knows it
   const char* board = nullptr;   // ORVANTIS_BOARD, or null when unset
   doswriter* console = nullptr;  // all console text goes here
   std::function<void()> clearscreen = [] {};
@@ -28,6 +34,10 @@ int run(const runcontext& ctx);
 /// The board name for the reports: `board` when set and not empty, cut to
 /// 29 bytes, else the built-in default.
 std::string boardname(const char* board);
+
+/// Whether `s` is well-formed UTF-8: no stray continuation byte, no
+/// truncated, overlong or surrogate sequence, nothing above U+10FFFF.
+bool isutf8(std::string_view s);
 
 }  // namespace orv
 
