@@ -120,7 +120,8 @@ std::string partsubject(const std::string& subject, size_t part, size_t parts) {
 constexpr uint32_t nametries = 64;
 
 // Writes `bytes` as a packet into `inbound`, named by `serial` or, where
-// that is taken, the next free serial; `final` gets the name.
+// that is taken, the next free serial; `final` gets the file's name (no
+// directory: the console text is the same on every system).
 outcome writepacket(const std::string& inbound, uint32_t serial, const std::string& bytes,
                     std::string& final) {
   std::string temp;
@@ -142,12 +143,12 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
     return failure{"Error writing a packet in " + inbound + "!\n"};
   }
   for (k = k - 1; k < nametries; ++k) {
-    final = joinpath(inbound, hexname(serial + k, ".PKT"));
-    const renameresult r = renamenew(temp, final);
+    final = hexname(serial + k, ".PKT");
+    const renameresult r = renamenew(temp, joinpath(inbound, final));
     if (r == renameresult::done) return std::nullopt;
     if (r == renameresult::failed) {
       removefile(temp);
-      return failure{"Can't rename " + temp + " to " + final + "!\n"};
+      return failure{"Can't name a packet " + final + " in " + inbound + "!\n"};
     }
   }
   removefile(temp);
