@@ -153,7 +153,7 @@ std::set<std::string> listing(const std::string& dir) {
   return names;
 }
 
-const postclock kclock{1766318400, {21, 12, 2026}, {12, 0, 0}, 60};
+const postclock kclock{1797854400, {21, 12, 2026}, {12, 0, 0}, 60};
 
 TEST(PostReports, OnePacketPerAddress) {
   test::scopeddir dir;
