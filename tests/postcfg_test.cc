@@ -195,5 +195,23 @@ TEST(PostSettings, OneThatCannotBeReadIsAnError) {
   EXPECT_FALSE(s.has_value());
 }
 
+// The example of the documentation is DOS text and reads as it says.
+TEST(PostSettings, TheExample) {
+  const std::string text = test::getfile(ORVANTIS_SOURCE_DIR "/examples/ORVPOST.CFG");
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "CR LF line ends";
+  }
+  postsettings s;
+  ASSERT_EQ(std::nullopt, parse(text, s));
+  EXPECT_EQ("C:\\EZY\\INBOUND", s.inbound);
+  ASSERT_EQ(2u, s.areas.size());
+  EXPECT_EQ("WN.STATS", s.areas[0].tag);
+  EXPECT_EQ((ftnaddr{2, 250, 1}), s.areas[0].addr);
+  EXPECT_EQ("FIDO.STATS", s.areas[1].tag);
+  EXPECT_EQ((ftnaddr{1, 234, 5}), s.areas[1].addr);
+  EXPECT_EQ("Quillhouse BBS, home of ORVANTIS", s.origin);
+  EXPECT_EQ("", s.password);
+}
+
 }  // namespace
 }  // namespace orv
