@@ -323,7 +323,7 @@ bool removefile(const std::string& path) {
   return !w.empty() && DeleteFileW(longpath(w).c_str());
 }
 
-#elif defined(__unix__) || defined(__APPLE__)
+#elif (defined(__unix__) || defined(__APPLE__)) && !defined(__DJGPP__)
 
 clockreading readclock() {
   const std::time_t now = std::time(nullptr);

@@ -181,7 +181,14 @@ outcome parsepostcfg(dosreader& in, const netlist& nets, const std::string& boar
                              " gives no address");
     cfg.areas[a].addr = *address;
   }
-  if (seen[korigin] == 0) cfg.origin = board;
+  if (seen[korigin] == 0) {
+    // The board name comes from the environment: a control byte in it would
+    // break the origin line.
+    cfg.origin = board;
+    for (char& c : cfg.origin) {
+      if (iscontrol(static_cast<unsigned char>(c))) c = ' ';
+    }
+  }
   for (size_t a = 0; a < cfg.areas.size(); ++a) {
     if (originline(cfg.origin, cfg.areas[a].addr).size() > maxoriginline) {
       const size_t n = seen[korigin] != 0 ? seen[korigin] : arealines[a];

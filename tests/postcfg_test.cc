@@ -82,6 +82,14 @@ TEST(PostSettings, EverySetting) {
   }
 }
 
+TEST(PostSettings, BoardNameAsOriginLosesControlBytes) {
+  memsource src("Inbound in\n");
+  dosreader in(src);
+  postsettings s;
+  ASSERT_EQ(std::nullopt, parsepostcfg(in, networks(), "Two\nLines\x01", s));
+  EXPECT_EQ("Two Lines ", s.origin);
+}
+
 TEST(PostSettings, AreasWithOwnAddressesNeedNoAddress) {
   postsettings s;
   ASSERT_EQ(std::nullopt, parse("Inbound in\nArea W A 1:1/1\nArea F B 2:2/2\n", s));
