@@ -329,6 +329,71 @@ TEST(Posting, TwoRunsASecondApart) {
   EXPECT_TRUE(readarea(cm.dir() / "bad").empty()) << cm.log();
 }
 
+// A report of more than 12 000 bytes goes in parts, each a message with the
+// report's head, its share of the rows, and the closing lines in the last;
+// the tosser keeps every part.
+TEST(Posting, LongReportInParts) {
+  test::scopeddir board;
+  std::string log = "---------- 19 Dec 2026\r\n";
+  std::string areas;
+  for (int i = 0; i < 300; ++i) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "WN.AREA.NUMBER.%04d", i);
+    log += " Tossed " + std::to_string(i) + " msgs to " + tag + "\r\n";
+    areas += test::arearec(tag, 'W');
+  }
+  putfile("EZYMAIL.LOG", log);
+  putfile("ORVANTIS.CFG", dos("W Worldnet\n"));
+  putfile("MESSAGES.EZY", areas);
+  fs::create_directory("INBOUND");
+  putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
+  const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
+  ASSERT_EQ(0, r.status) << showcrlf(r.out);
+  const std::vector<std::string> packets = files("INBOUND");
+  ASSERT_EQ(1u, packets.size());
+  EXPECT_EQ(showcrlf(kbanner + kreading + "Posted WECHO.TXT (1/2) to WN.STATS in " + packets[0] +
+                     "\r\nPosted WECHO.TXT (2/2) to WN.STATS in " + packets[0] + "\r\n" + kdone),
+            showcrlf(r.out));
+  const std::vector<std::string> report = reportlines(test::getfile("WECHO.TXT"));
+  ASSERT_EQ(7u + 300 + 8, report.size());
+  const std::vector<std::string> head(report.begin(), report.begin() + 7);
+
+  // The rows of the parts, in order, are the report's; heads repeat.
+  auto checkparts = [&](const std::vector<std::vector<std::string>>& bodies) {
+    ASSERT_EQ(2u, bodies.size());
+    std::vector<std::string> joined;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      ASSERT_GT(bodies[i].size(), head.size());
+      EXPECT_EQ(head, std::vector<std::string>(bodies[i].begin(), bodies[i].begin() + 7));
+      joined.insert(joined.end(), bodies[i].begin() + (i == 0 ? 0 : 7), bodies[i].end());
+    }
+    EXPECT_EQ(report, joined);
+  };
+  const test::packet p = test::readpacket(test::getfile("INBOUND/" + packets[0]));
+  ASSERT_EQ("", p.error);
+  ASSERT_EQ(2u, p.messages.size());
+  std::vector<std::vector<std::string>> bodies;
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ("Weekly echomail statistics (" + std::to_string(i + 1) + "/2)",
+              p.messages[i].subject);
+    EXPECT_LE(p.messages[i].text.size(), 12000u + 200);
+    bodies.push_back(bodylines(p.messages[i].text));
+  }
+  checkparts(bodies);
+
+  NEED_CRASHMAIL();
+  crashmail cm("INBOUND");
+  ASSERT_EQ(0, cm.toss()) << cm.log();
+  const std::vector<storedmsg> area = readarea(cm.dir() / "wn");
+  ASSERT_EQ(2u, area.size()) << cm.log();
+  bodies.clear();
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ("Weekly echomail statistics (" + std::to_string(i + 1) + "/2)", area[i].subject);
+    bodies.push_back(bodylines(area[i].text));
+  }
+  checkparts(bodies);
+}
+
 // Bad or unusable settings end the run with status 2 and one line, after
 // the reports, which stay; no packet and no temporary file is left.
 TEST(Posting, FailuresLeaveTheReports) {
