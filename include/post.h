@@ -68,6 +68,9 @@ std::string messagetext(const messagetextinfo& m);
 /// UTF-8, else "CP437 2".
 std::string_view charset(std::string_view text);
 
+/// The echo tag as messages carry it: ASCII letters in upper case.
+std::string uppertag(std::string_view tag);
+
 /// "[-]hhmm".
 std::string tzutc(int offsetminutes);
 

@@ -76,6 +76,14 @@ std::string tzutc(int offsetminutes) {
   return s;
 }
 
+std::string uppertag(std::string_view tag) {
+  std::string t(tag);
+  for (char& c : t) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return t;
+}
+
 std::string messagetext(const messagetextinfo& m) {
   const std::string addr = addrtext(m.addr);
   const std::string origin = originline(std::string(m.origin), m.addr);
@@ -84,9 +92,7 @@ std::string messagetext(const messagetextinfo& m) {
   std::snprintf(serial, sizeof serial, "%08x", static_cast<unsigned>(m.serial));
   std::string t;
   t.reserve(m.lines.size() + 256);
-  t += "AREA:";
-  for (char c : m.tag) t += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  t += '\r';
+  t.append("AREA:").append(uppertag(m.tag)).append("\r");
   t.append("\x01MSGID: ").append(addr).append(" ").append(serial).append("\r");
   t.append("\x01PID: ").append(m.program).append("\r");
   if (m.utcoffset) t.append("\x01TZUTC: ").append(tzutc(*m.utcoffset)).append("\r");
@@ -203,7 +209,7 @@ outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& r
       if (m.parts > 1) {
         console.put(" (" + std::to_string(m.part) + "/" + std::to_string(m.parts) + ")");
       }
-      console.put(" to " + m.area->tag + " in " + final + "\n");
+      console.put(" to " + uppertag(m.area->tag) + " in " + final + "\n");
     }
   }
   return std::nullopt;

@@ -213,7 +213,7 @@ TEST(Posting, PacketTossedIntoTheAreas) {
   const int64_t t = runsecond(name);
   ASSERT_NE(-1, t) << name;
   EXPECT_EQ(showcrlf(kbanner + kreading + "Posted WECHO.TXT to WN.STATS in " + name + "\r\n" +
-                     "Posted FECHO.TXT to fn.stats in " + name + "\r\n" + kdone),
+                     "Posted FECHO.TXT to FN.STATS in " + name + "\r\n" + kdone),
             showcrlf(r.out));
   std::map<std::string, std::string> after = test::snapshot();
   after.erase("ORVPOST.CFG");
@@ -240,12 +240,9 @@ TEST(Posting, PacketTossedIntoTheAreas) {
   EXPECT_EQ(2026u, h.year);
   EXPECT_EQ(11u, h.month);
   EXPECT_EQ(21u, h.day);
-  const bool native = test::launcher().empty();
-  if (native) {
-    EXPECT_EQ(secs / 3600, h.hour);
-    EXPECT_EQ(secs / 60 % 60, h.minute);
-    EXPECT_EQ(secs % 60, h.second);
-  }
+  EXPECT_EQ(secs / 3600, h.hour);
+  EXPECT_EQ(secs / 60 % 60, h.minute);
+  EXPECT_EQ(secs % 60, h.second);
   ASSERT_EQ(2u, p.messages.size());
   const char* tags[] = {"WN.STATS", "FN.STATS"};
   const char* files83[] = {"WECHO.TXT", "FECHO.TXT"};
@@ -266,16 +263,14 @@ TEST(Posting, PacketTossedIntoTheAreas) {
         std::string("AREA:") + tags[i],
         "\x01MSGID: 2:250/1 " + hex8(static_cast<uint32_t>(t * 16 + static_cast<int64_t>(i)), false),
         "\x01PID: ORVANTIS 1.1"};
-    if (native) want.push_back("\x01TZUTC: -0500");
+    want.push_back("\x01TZUTC: -0500");
     want.push_back("\x01" "CHRS: CP437 2");
     for (const std::string& l : reportlines(reports.at(files83[i]))) want.push_back(l);
     for (const char* l : {"---", " * Origin: Quillhouse BBS, the home of ORVANTIS (2:250/1)",
                           "SEEN-BY: 250/1", "\x01PATH: 250/1"}) {
       want.push_back(l);
     }
-    std::vector<std::string> got = m.lines();
-    if (!native) std::erase_if(got, [](const std::string& l) { return l.rfind("\x01TZUTC: ", 0) == 0; });
-    EXPECT_EQ(want, got);
+    EXPECT_EQ(want, m.lines());
   }
 
   NEED_CRASHMAIL();
