@@ -402,8 +402,8 @@ TEST(Posting, FailuresLeaveTheReports) {
        "Error in ORVPOST.CFG: no Address line, and the Area line 2 gives no address!\r\n"},
       {"Inbound INBOUND\nAddress 2:250/1\nArea Q WN.STATS\n",
        "Error in ORVPOST.CFG line 3: ORVANTIS.CFG lists no network of letter Q!\r\n"},
-      {"Inbound NOINBOUND\nAddress 2:250/1\nArea W WN.STATS\n",
-       "Can't create a packet in NOINBOUND!\r\n"},
+      {"Inbound NOSUCH\nAddress 2:250/1\nArea W WN.STATS\n",
+       "Can't create a packet in NOSUCH!\r\n"},
       {"", "Error opening ORVPOST.CFG!\r\n"},
   };
   for (const auto& c : cases) {
