@@ -51,12 +51,12 @@ std::vector<std::string> reportparts(const writtenreport& report, size_t limit) 
   while (r < rows.size()) {
     std::string part = head;
     size_t used = 0;
+    // A row's CR LF goes as one CR: its message bytes are one fewer.
     do {
-      const std::string row = messagelines(rows[r]);
-      used += row.size();
-      part += row;
+      used += rows[r].size() - 1;
+      part += messagelines(rows[r]);
       ++r;
-    } while (r < rows.size() && used + messagelines(rows[r]).size() <= room);
+    } while (r < rows.size() && used + rows[r].size() - 1 <= room);
     parts.push_back(std::move(part));
   }
   parts.back() += tail;
