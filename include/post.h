@@ -23,9 +23,9 @@ namespace orv {
 
 /// The run's clock, as main read it.
 struct postclock {
-  int64_t now = 0;  // seconds since 1970
-  date today;       // local
-  timeofday time;   // local
+  int64_t now = 0;               // seconds since 1970
+  date today;                    // local
+  timeofday time;                // local
   std::optional<int> utcoffset;  // minutes east of UTC, when known
 };
 

@@ -75,10 +75,10 @@ std::string packetheader(const ftnaddr& addr, const date& day, const timeofday& 
   putword(h, static_cast<uint16_t>(time.hour));
   putword(h, static_cast<uint16_t>(time.minute));
   putword(h, static_cast<uint16_t>(time.second));
-  putword(h, 0);  // 0x10 baud
-  putword(h, 2);  // 0x12 packet type
-  putword(h, addr.net);  // 0x14 origin net
-  putword(h, addr.net);  // 0x16 destination net
+  putword(h, 0);                               // 0x10 baud
+  putword(h, 2);                               // 0x12 packet type
+  putword(h, addr.net);                        // 0x14 origin net
+  putword(h, addr.net);                        // 0x16 destination net
   h += static_cast<char>(productcode & 0xFF);  // 0x18
   h += static_cast<char>(major);               // 0x19
   std::string pw(password.substr(0, maxpassword));

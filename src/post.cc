@@ -96,7 +96,11 @@ std::string messagetext(const messagetextinfo& m) {
   t.append("\x01MSGID: ").append(addr).append(" ").append(serial).append("\r");
   t.append("\x01PID: ").append(m.program).append("\r");
   if (m.utcoffset) t.append("\x01TZUTC: ").append(tzutc(*m.utcoffset)).append("\r");
-  t.append("\x01" "CHRS: ").append(charset(std::string(m.lines) + origin)).append("\r");
+  t.append(
+       "\x01"
+       "CHRS: ")
+      .append(charset(std::string(m.lines) + origin))
+      .append("\r");
   t.append(m.lines);
   // A tear line alone: with a PID, nothing about the program follows it.
   t.append("---\r").append(origin).append("\r");
@@ -196,8 +200,9 @@ outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& r
     std::string bytes = packetheader(addrs[p], clock.today, clock.time, cfg.password, major, minor);
     const uint32_t first = msgidserial(clock.now, n);
     for (const message& m : bypacket[p]) {
-      messagetextinfo info{m.area->tag, addrs[p], msgidserial(clock.now, n++), program,
-                           clock.utcoffset, m.lines, cfg.origin};
+      messagetextinfo info{m.area->tag, addrs[p],        msgidserial(clock.now, n++),
+                           program,     clock.utcoffset, m.lines,
+                           cfg.origin};
       bytes += packedmessage(addrs[p], when, cfg.to, cfg.from,
                              partsubject(cfg.subject, m.part, m.parts), messagetext(info));
     }

@@ -177,8 +177,9 @@ outcome parsepostcfg(dosreader& in, const netlist& nets, const std::string& boar
   if (seen[kinbound] == 0) return bad("no Inbound line");
   for (size_t a = 0; a < cfg.areas.size(); ++a) {
     if (ownaddr[a]) continue;
-    if (!address) return bad("no Address line, and the Area line " + std::to_string(arealines[a]) +
-                             " gives no address");
+    if (!address)
+      return bad("no Address line, and the Area line " + std::to_string(arealines[a]) +
+                 " gives no address");
     cfg.areas[a].addr = *address;
   }
   if (seen[korigin] == 0) {

@@ -91,8 +91,10 @@ TEST(Packet, HeaderFields) {
   EXPECT_EQ(std::string("\x00\x01", 2), h.substr(0x28, 2));
   EXPECT_EQ(std::string("\x01\x00", 2), h.substr(0x2C, 2));
   // A password of 8 bytes has no NUL; no password is 8 NULs.
-  EXPECT_EQ("ABCDEFGH", packetheader({1, 1, 1}, {1, 1, 2000}, {}, "ABCDEFGH", 1, 1).substr(0x1A, 8));
-  EXPECT_EQ(std::string(8, '\0'), packetheader({1, 1, 1}, {1, 1, 2000}, {}, "", 1, 1).substr(0x1A, 8));
+  EXPECT_EQ("ABCDEFGH",
+            packetheader({1, 1, 1}, {1, 1, 2000}, {}, "ABCDEFGH", 1, 1).substr(0x1A, 8));
+  EXPECT_EQ(std::string(8, '\0'),
+            packetheader({1, 1, 1}, {1, 1, 2000}, {}, "", 1, 1).substr(0x1A, 8));
 }
 
 TEST(Packet, MessageFields) {

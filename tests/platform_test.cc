@@ -70,7 +70,9 @@ TEST(FixedName, LowerCaseBoardRuns) {
   // config.ezy in lower case tells a 2.00 board too.
   const std::string longtag(40, 'L');
   putfile("ezymail.log", "---------- 19 Dec 2026\nTossed 5 a b " + longtag + "\n");
-  putfile("config.ezy", std::string("\x04" "2.00", 5));
+  putfile("config.ezy", std::string("\x04"
+                                    "2.00",
+                                    5));
   putfile("messages.ezy", test::arearec(ezy::arealayout::ezy110, longtag, 'W'));
   r = test::runinprocess({"ezymail.log"}, {20, 12, 2026}, "B");
   EXPECT_EQ(0, r.status) << r.out;

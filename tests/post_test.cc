@@ -40,8 +40,8 @@ echotags tagged(size_t n, size_t taglength = 10) {
   echotags t;
   for (size_t i = 0; i < n; ++i) {
     std::string tag = std::to_string(i);
-    tag = "TAG" + std::string(taglength > tag.size() + 3 ? taglength - tag.size() - 3 : 0, '.') +
-          tag;
+    tag =
+        "TAG" + std::string(taglength > tag.size() + 3 ? taglength - tag.size() - 3 : 0, '.') + tag;
     t.record(tag, static_cast<int64_t>(i % 7), direction::incoming);
     t.setgroup(i + 1, 'W');
   }
@@ -116,10 +116,11 @@ TEST(ReportParts, SplitBetweenRows) {
 
 TEST(MessageText, Lines) {
   const std::string lines = "First\rSecond\r";
-  messagetextinfo m{"wn.stats", {2, 250, 1}, 0xB2914C03u, "ORVANTIS 1.1", -300, lines,
-                    "Sample Board"};
+  messagetextinfo m{"wn.stats", {2, 250, 1}, 0xB2914C03u,   "ORVANTIS 1.1",
+                    -300,       lines,       "Sample Board"};
   EXPECT_EQ(showcrlf("AREA:WN.STATS\r\x01MSGID: 2:250/1 b2914c03\r\x01PID: ORVANTIS 1.1\r"
-                     "\x01TZUTC: -0500\r\x01" "CHRS: CP437 2\rFirst\rSecond\r---\r"
+                     "\x01TZUTC: -0500\r\x01"
+                     "CHRS: CP437 2\rFirst\rSecond\r---\r"
                      " * Origin: Sample Board (2:250/1)\rSEEN-BY: 250/1\r\x01PATH: 250/1\r"),
             showcrlf(messagetext(m)));
   // Without a known offset there is no TZUTC line.
@@ -132,11 +133,13 @@ TEST(MessageText, Lines) {
   EXPECT_EQ("1400", tzutc(840));
   // The character set: text beyond ASCII, origin included, that is UTF-8.
   EXPECT_EQ("CP437 2", charset("plain"));
-  EXPECT_EQ("UTF-8 4", charset("Gr\xC3\xBC\xC3\x9F" "e"));
+  EXPECT_EQ("UTF-8 4", charset("Gr\xC3\xBC\xC3\x9F"
+                               "e"));
   EXPECT_EQ("CP437 2", charset("\x81\x84"));
   EXPECT_EQ("CP437 2", charset("Gr\xC3\xBC \x81"));
   m.origin = "Caf\xC3\xA9 BBS";
-  EXPECT_NE(std::string::npos, messagetext(m).find("\x01" "CHRS: UTF-8 4\r"));
+  EXPECT_NE(std::string::npos, messagetext(m).find("\x01"
+                                                   "CHRS: UTF-8 4\r"));
 }
 
 postsettings settings(std::vector<postarea> areas) {
@@ -170,8 +173,8 @@ TEST(PostReports, OnePacketPerAddress) {
   const uint32_t s0 = msgidserial(kclock.now, 0);
   const std::string p1 = hexname(s0, ".PKT");
   const std::string p2 = hexname(s0 + 2, ".PKT");
-  std::string want = "Posted WECHO.TXT to WN.STATS in " + p1 + "\r\n" + "Posted WECHO.TXT to W2 in " +
-                     p1 + "\r\n";
+  std::string want =
+      "Posted WECHO.TXT to WN.STATS in " + p1 + "\r\n" + "Posted WECHO.TXT to W2 in " + p1 + "\r\n";
   for (int i = 1; i <= 4; ++i) {
     want += "Posted FECHO.TXT (" + std::to_string(i) + "/4) to FN.STATS in " + p2 + "\r\n";
   }
@@ -185,11 +188,14 @@ TEST(PostReports, OnePacketPerAddress) {
   ASSERT_EQ(2u, a.messages.size());
   EXPECT_EQ("Weekly echomail statistics", a.messages[0].subject);
   EXPECT_EQ("AREA:W2", a.messages[1].lines()[0]);
-  EXPECT_EQ("\x01MSGID: 2:250/1 " + [] {
-    char s[9];
-    std::snprintf(s, sizeof s, "%08x", msgidserial(kclock.now, 1));
-    return std::string(s);
-  }(), a.messages[1].lines()[1]);
+  EXPECT_EQ(
+      "\x01MSGID: 2:250/1 " +
+          [] {
+            char s[9];
+            std::snprintf(s, sizeof s, "%08x", msgidserial(kclock.now, 1));
+            return std::string(s);
+          }(),
+      a.messages[1].lines()[1]);
   const test::packet b = test::readpacket(test::getfile("INBOUND/" + p2));
   ASSERT_EQ("", b.error);
   EXPECT_EQ(1u, b.header.origzone);
@@ -218,9 +224,9 @@ TEST(PostReports, TakenNamesAreNeverReplaced) {
                                       {render(tagged(3))}, kclock, "ORVANTIS 1.1", 1, 1, con));
   EXPECT_EQ("older", test::getfile("INBOUND/" + hexname(s0, ".PKT")));
   EXPECT_EQ("other", test::getfile("INBOUND/" + hexname(s0, ".TMP")));
-  EXPECT_EQ((std::set<std::string>{hexname(s0, ".PKT"), hexname(s0, ".TMP"),
-                                   hexname(s0 + 1, ".PKT")}),
-            listing("INBOUND"));
+  EXPECT_EQ(
+      (std::set<std::string>{hexname(s0, ".PKT"), hexname(s0, ".TMP"), hexname(s0 + 1, ".PKT")}),
+      listing("INBOUND"));
   EXPECT_EQ("Posted WECHO.TXT to WN.STATS in " + hexname(s0 + 1, ".PKT") + "\r\n", console);
 }
 
@@ -237,8 +243,8 @@ TEST(PostReports, FailuresLeaveNoPartialPacket) {
 
   // Over 999 parts: nothing is written at all.
   fs::create_directory("INBOUND");
-  o = postreports(settings({{'W', "X", {2, 250, 1}}}), {render(tagged(400000, 30))}, kclock, "P",
-                  1, 1, con);
+  o = postreports(settings({{'W', "X", {2, 250, 1}}}), {render(tagged(400000, 30))}, kclock, "P", 1,
+                  1, con);
   ASSERT_TRUE(o.has_value());
   EXPECT_EQ("WECHO.TXT is too long to post: over 999 parts!\n", o->text);
   EXPECT_TRUE(listing("INBOUND").empty());
@@ -253,8 +259,8 @@ TEST(PostReports, FailuresLeaveNoPartialPacket) {
     setrlimit(RLIMIT_FSIZE, &lim);
     std::vector<writtenreport> two{render(tagged(3)), render(tagged(100))};
     two[1].letter = 'F';
-    outcome r = postreports(
-        settings({{'W', "X", {2, 250, 1}}, {'F', "Y", {2, 250, 2}}}), two, kclock, "P", 1, 1, con);
+    outcome r = postreports(settings({{'W', "X", {2, 250, 1}}, {'F', "Y", {2, 250, 2}}}), two,
+                            kclock, "P", 1, 1, con);
     _exit(r && r->text == "Error writing a packet in INBOUND!\n" &&
                   console.find("Posted WECHO.TXT to X in ") == 0
               ? 0

@@ -46,21 +46,21 @@ TEST(PostSettings, Defaults) {
 TEST(PostSettings, EverySetting) {
   // Keywords in any case, blanks and tabs around, comments, empty lines,
   // CR LF and LF line ends, an unended last line, and a Ctrl-Z end.
-  const std::string text = dos(
-      "; ORVANTIS posting\n"
-      "\n"
-      "   ; indented comment\n"
-      "INBOUND   C:\\EZY\\INBOUND  \n"
-      "address\t1:2/3.0\n"
-      "Area W  wn.stats\n"
-      " aReA F FIDO.STATS 2:250/1   \t\n"
-      "From  Statistics  Robot \n"
-      "To Everybody\n"
-      "Subject This week's echomail\n"
-      "Origin  Quillhouse BBS, Somewhere \n"
-      "Password Secret\n"
-      "Area q QUIET.STATS\n") +
-      "\x1a" "Area X junk behind the end";
+  const std::string text = dos("; ORVANTIS posting\n"
+                               "\n"
+                               "   ; indented comment\n"
+                               "INBOUND   C:\\EZY\\INBOUND  \n"
+                               "address\t1:2/3.0\n"
+                               "Area W  wn.stats\n"
+                               " aReA F FIDO.STATS 2:250/1   \t\n"
+                               "From  Statistics  Robot \n"
+                               "To Everybody\n"
+                               "Subject This week's echomail\n"
+                               "Origin  Quillhouse BBS, Somewhere \n"
+                               "Password Secret\n"
+                               "Area q QUIET.STATS\n") +
+                           "\x1a"
+                           "Area X junk behind the end";
   for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{5}}) {
     postsettings s;
     ASSERT_EQ(std::nullopt, parse(text, s, chunk)) << chunk;
@@ -106,10 +106,10 @@ TEST(PostSettings, LongestValues) {
   // " * Origin: " + origin + " (2:250/1)" is 79 bytes.
   const std::string origin(79 - 11 - 10, 'O');
   postsettings s;
-  ASSERT_EQ(std::nullopt, parse("Inbound in\nAddress 2:250/1\nArea W X\nFrom " + name + "\nTo " +
-                                    name + "\nSubject " + subject + "\nOrigin " + origin +
-                                    "\nPassword 12345678\n",
-                                s));
+  ASSERT_EQ(std::nullopt,
+            parse("Inbound in\nAddress 2:250/1\nArea W X\nFrom " + name + "\nTo " + name +
+                      "\nSubject " + subject + "\nOrigin " + origin + "\nPassword 12345678\n",
+                  s));
   EXPECT_EQ(79u, originline(s.origin, s.areas[0].addr).size());
 }
 
@@ -152,7 +152,9 @@ TEST(PostSettings, EveryError) {
       {ok + "Area W X\nArea W Y\n", e + "4: the letter W is given twice (first in line 3)!\n"},
       {ok + "Area W +X\n", e + "3: the echo tag +X starts with +!\n"},
       {ok + "Area W -X\n", e + "3: the echo tag -X starts with -!\n"},
-      {ok + "Area W A\x01" "B\n", e + "3: the echo tag holds a control byte!\n"},
+      {ok + "Area W A\x01"
+            "B\n",
+       e + "3: the echo tag holds a control byte!\n"},
       {ok + "Area W A\x7F\n", e + "3: the echo tag holds a control byte!\n"},
       {ok + "From " + std::string(36, 'N') + "\n", e + "3: From is over 35 bytes!\n"},
       {ok + "To " + std::string(36, 'N') + "\n", e + "3: To is over 35 bytes!\n"},

@@ -47,15 +47,15 @@ void makeboard() {
   fs::create_directory("INBOUND");
 }
 
-const std::string ksettings = dos(
-    "; posting of the weekly statistics\n"
-    "Inbound  INBOUND\n"
-    "Address  2:250/1\n"
-    "Area W WN.STATS\n"
-    "Area F fn.stats\n"
-    "From     Statistics Robot\n"
-    "Subject  Echomail of the week\n"
-    "Origin   Quillhouse BBS, the home of ORVANTIS\n");
+const std::string ksettings =
+    dos("; posting of the weekly statistics\n"
+        "Inbound  INBOUND\n"
+        "Address  2:250/1\n"
+        "Area W WN.STATS\n"
+        "Area F fn.stats\n"
+        "From     Statistics Robot\n"
+        "Subject  Echomail of the week\n"
+        "Origin   Quillhouse BBS, the home of ORVANTIS\n");
 
 std::string hex8(uint32_t v, bool upper) {
   char s[9];
@@ -78,7 +78,8 @@ std::vector<std::string> files(const fs::path& dir, const std::string& ext = "")
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) {
     const std::string n = e.path().filename().string();
-    if (ext.empty() || (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)) {
+    if (ext.empty() ||
+        (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)) {
       names.push_back(n);
     }
   }
@@ -105,8 +106,9 @@ std::vector<storedmsg> readarea(const fs::path& dir) {
   for (const std::string& n : files(dir, ".msg")) {
     const std::string b = test::getfile((dir / n).string());
     if (b.size() < 190) continue;
-    found.push_back({std::stol(n), {cfield(b, 0, 36), cfield(b, 36, 36), cfield(b, 72, 72),
-                                    cfield(b, 190, std::string::npos)}});
+    found.push_back({std::stol(n),
+                     {cfield(b, 0, 36), cfield(b, 36, 36), cfield(b, 72, 72),
+                      cfield(b, 190, std::string::npos)}});
   }
   std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<storedmsg> out;
@@ -149,18 +151,33 @@ class crashmail {
     dir_ = templ;
     for (const char* d : {"out", "pkt", "tmp", "bad", "wn", "fn"}) fs::create_directory(dir_ / d);
     const std::string d = dir_.string();
-    putfile(d + "/cm.prefs",
-            "SYSOP \"Sysop\"\nLOGFILE \"" + d + "/cm.log\"\nLOGLEVEL 3\n"
-            "DUPEFILE \"" + d + "/dupes\" 1000\nDUPEMODE BAD\n"
-            "INBOUND \"" + fs::absolute(inbound).string() + "\"\n"
-            "OUTBOUND \"" + d + "/out\"\nTEMPDIR \"" + d + "/tmp\"\n"
-            "CREATEPKTDIR \"" + d + "/tmp\"\nPACKETDIR \"" + d + "/pkt\"\n"
-            "STATSFILE \"" + d + "/stats\"\n"
-            "AKA 2:250/1.0\n"
-            "NODE 2:250/2.0 \"\" \"\"\n"
-            "AREA \"BAD\" 2:250/1.0 MSG \"" + d + "/bad\"\n"
-            "AREA \"WN.STATS\" 2:250/1.0 MSG \"" + d + "/wn\"\nEXPORT 2:250/2.0\n"
-            "AREA \"FN.STATS\" 2:250/1.0 MSG \"" + d + "/fn\"\n");
+    putfile(d + "/cm.prefs", "SYSOP \"Sysop\"\nLOGFILE \"" + d +
+                                 "/cm.log\"\nLOGLEVEL 3\n"
+                                 "DUPEFILE \"" +
+                                 d +
+                                 "/dupes\" 1000\nDUPEMODE BAD\n"
+                                 "INBOUND \"" +
+                                 fs::absolute(inbound).string() +
+                                 "\"\n"
+                                 "OUTBOUND \"" +
+                                 d + "/out\"\nTEMPDIR \"" + d +
+                                 "/tmp\"\n"
+                                 "CREATEPKTDIR \"" +
+                                 d + "/tmp\"\nPACKETDIR \"" + d +
+                                 "/pkt\"\n"
+                                 "STATSFILE \"" +
+                                 d +
+                                 "/stats\"\n"
+                                 "AKA 2:250/1.0\n"
+                                 "NODE 2:250/2.0 \"\" \"\"\n"
+                                 "AREA \"BAD\" 2:250/1.0 MSG \"" +
+                                 d +
+                                 "/bad\"\n"
+                                 "AREA \"WN.STATS\" 2:250/1.0 MSG \"" +
+                                 d +
+                                 "/wn\"\nEXPORT 2:250/2.0\n"
+                                 "AREA \"FN.STATS\" 2:250/1.0 MSG \"" +
+                                 d + "/fn\"\n");
   }
   ~crashmail() {
     std::error_code ec;
@@ -175,8 +192,8 @@ class crashmail {
   /// board's own address. Returns crashmail's exit status.
   int toss() const {
     const std::string d = dir_.string();
-    const std::string cmd = "crashmail SETTINGS '" + d + "/cm.prefs' TOSS NOSECURITY >'" + d +
-                            "/toss.out' 2>&1";
+    const std::string cmd =
+        "crashmail SETTINGS '" + d + "/cm.prefs' TOSS NOSECURITY >'" + d + "/toss.out' 2>&1";
     const int st = std::system(cmd.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -261,10 +278,13 @@ TEST(Posting, PacketTossedIntoTheAreas) {
     EXPECT_EQ("Echomail of the week", m.subject);
     std::vector<std::string> want{
         std::string("AREA:") + tags[i],
-        "\x01MSGID: 2:250/1 " + hex8(static_cast<uint32_t>(t * 16 + static_cast<int64_t>(i)), false),
+        "\x01MSGID: 2:250/1 " +
+            hex8(static_cast<uint32_t>(t * 16 + static_cast<int64_t>(i)), false),
         "\x01PID: ORVANTIS 1.1"};
     want.push_back("\x01TZUTC: -0500");
-    want.push_back("\x01" "CHRS: CP437 2");
+    want.push_back(
+        "\x01"
+        "CHRS: CP437 2");
     for (const std::string& l : reportlines(reports.at(files83[i]))) want.push_back(l);
     for (const char* l : {"---", " * Origin: Quillhouse BBS, the home of ORVANTIS (2:250/1)",
                           "SEEN-BY: 250/1", "\x01PATH: 250/1"}) {
