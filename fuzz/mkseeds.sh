@@ -107,8 +107,9 @@ long75=$long$long${long:0:3}
   arearec110 WN.CHAT W; arearec FIDO F; arearec110 FIDO G
 } > corpus/msgareas/mixed110
 
-# --- run: today, then log, ORVANTIS.CFG, MESSAGES.EZY and CONFIG.EZY parted
-# by "====" lines.
+# --- run: today, then log, ORVANTIS.CFG, MESSAGES.EZY, CONFIG.EZY and
+# ORVPOST.CFG parted by "====" lines (the target points every Inbound at
+# the board's INBOUND).
 sep() { printf '\n====\n'; }
 { today 18 1 1993
   printf -- '---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 msgs from WN.CHAT\n' | dos
@@ -137,3 +138,26 @@ sep() { printf '\n====\n'; }
   sep; arearec WN.CHAT W
   sep; byte 4; printf '1.02'
 } > corpus/run/ezy102
+{ today 21 12 2026
+  printf -- '---------- 19 Dec 2026\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 msgs from WN.CHAT\n' | dos
+  sep; printf 'W Worldnet\nF Fidonet\n' | dos
+  sep; arearec FIDO.SYSOP F; arearec WN.CHAT W
+  sep
+  sep; printf '; posting\nInbound /bbs/in\nAddress 2:250/1\nArea W WN.STATS\narea F fn.stats 1:2/3.0\n' | dos
+  printf 'From Statistics Robot\nTo All\nSubject Week \xe2\x80\x93 stats\nOrigin Caf\xc3\xa9 BBS\nPassword PW\n' | dos
+} > corpus/run/post
+{ today 21 12 2026
+  printf -- '---------- 19 Dec 2026\nTossed 1 a b X\n' | dos
+  sep; printf 'W Worldnet\n' | dos
+  sep; arearec X W
+  sep
+  sep; printf 'Inbound in\nAddress 2:250/1.5\nArea W X\nArea W Y\nSubject %s\n' "$long$long" | dos
+} > corpus/run/postbad
+{ today 21 12 2026
+  printf -- '---------- 19 Dec 2026\n'
+  for i in $(seq 1 300); do printf 'Tossed %d msgs to TAG.%04d.%s\r\n' "$i" "$i" "${long:0:21}"; done
+  sep; printf 'W Worldnet\n' | dos
+  sep; for i in $(seq 1 300); do arearec "TAG.$(printf %04d "$i").${long:0:21}" W; done
+  sep
+  sep; printf ' inbound\tx\r\nADDRESS 1:1/1\r\nArea W T\r\n\x1aArea Z never read'
+} > corpus/run/postsplit

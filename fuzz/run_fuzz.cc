@@ -1,10 +1,13 @@
 // A whole run in-process, in a board directory of its own.
 //
 // Input: three bytes for today (day 1-31, month 1-12, year 1980-2235), then
-// the log, ORVANTIS.CFG, MESSAGES.EZY and CONFIG.EZY, the four parted by a
-// line "====". Missing parts are missing files. Each run must end with status 0,
-// 1 or 2, leave the input files as they were and create nothing but
-// reports, which are removed before the next input.
+// the log, ORVANTIS.CFG, MESSAGES.EZY, CONFIG.EZY and ORVPOST.CFG, the five
+// parted by a line "====". Missing parts are missing files. Every Inbound
+// line of ORVPOST.CFG, as the program reads its lines, is made
+// "Inbound INBOUND", a directory of the board, so that packets stay in
+// it. Each run must end with status 0, 1 or 2, leave the input files as
+// they were and create nothing but reports and whole packets (no
+// temporary file), which are removed before the next input.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -33,7 +36,9 @@ constexpr const char* logname = "LOG";
 constexpr const char* cfgname = "ORVANTIS.CFG";
 constexpr const char* msgname = "MESSAGES.EZY";
 constexpr const char* ezycfgname = "CONFIG.EZY";
-constexpr size_t numparts = 4;
+constexpr const char* postname = "ORVPOST.CFG";
+constexpr const char* inboundname = "INBOUND";
+constexpr size_t numparts = 5;
 
 // The board directory, made on first use and removed when the process ends.
 class boarddir {
@@ -91,9 +96,9 @@ bool isreportname(const std::string& name) {
          name.compare(1, std::string::npos, "ECHO.TXT") == 0;
 }
 
-// The entries of the current directory, gathered before any is removed.
-std::vector<fs::directory_entry> entries() {
-  return {fs::directory_iterator("."), fs::directory_iterator()};
+// The entries of a directory, gathered before any is removed.
+std::vector<fs::directory_entry> entries(const fs::path& dir = ".") {
+  return {fs::directory_iterator(dir), fs::directory_iterator()};
 }
 
 // An input file, or its absence.
@@ -118,6 +123,48 @@ std::array<part, numparts> split(std::string_view r) {
   return parts;
 }
 
+// ORVPOST.CFG with every Inbound line pinned to the board's INBOUND. The
+// lines are cut as the program cuts them: CRs dropped, a Ctrl-Z ends the
+// file, the keyword is the first word after white space, in any case.
+std::string pinned(std::string_view cfg) {
+  std::string text;
+  for (char c : cfg) {
+    if (c == '\x1a') break;
+    if (c != '\r') text += c;
+  }
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string_view line(text.data() + at, nl - at);
+    size_t b = 0;
+    while (b < line.size() && isblankbyte(static_cast<unsigned char>(line[b]))) ++b;
+    size_t e = b;
+    while (e < line.size() && !isblankbyte(static_cast<unsigned char>(line[e]))) ++e;
+    std::string word(line.substr(b, e - b));
+    for (char& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (word == "INBOUND") {
+      out += "Inbound ";
+      out += inboundname;
+    } else {
+      out += line;
+    }
+    out += '\n';
+    at = nl + 1;
+  }
+  return out;
+}
+
+bool ispacketname(const std::string& name) {
+  if (name.size() != 12 || name.compare(8, 4, ".PKT") != 0) return false;
+  for (size_t i = 0; i < 8; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -125,20 +172,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
   const date today = in.today();
-  const std::array<part, numparts> parts = split(in.rest());
-  const char* names[numparts] = {logname, cfgname, msgname, ezycfgname};
+  std::array<part, numparts> parts = split(in.rest());
+  const char* names[numparts] = {logname, cfgname, msgname, ezycfgname, postname};
+  const std::string post = pinned(parts[4].bytes);
+  parts[4].bytes = post;
 
   inside here(board.path());
   for (const auto& e : entries()) fs::remove_all(e.path());
   for (size_t i = 0; i < numparts; ++i) {
     if (parts[i].present) putfile(names[i], parts[i].bytes);
   }
+  fs::create_directory(inboundname);
 
   std::string console;
   doswriter con(&console);
   runcontext ctx;
   ctx.args = {logname};
   ctx.today = today;
+  // Noon of some day, and an offset known on odd days only.
+  ctx.now = static_cast<int64_t>(today.year * 372 + today.mon * 31 + today.day) * 86400 + 43200;
+  ctx.time = {12, 0, 0};
+  if (today.day % 2 == 1) ctx.utcoffset = static_cast<int>(today.mon * 60 - 420);
   ctx.console = &con;
   int status = run(ctx);
   FUZZCHECK(status == 0 || status == 1 || status == 2);
@@ -155,6 +209,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int which = -1;
     for (size_t i = 0; i < numparts; ++i) {
       if (parts[i].present && name == names[i]) which = static_cast<int>(i);
+    }
+    if (name == inboundname) {
+      FUZZCHECK(e.is_directory() && !e.is_symlink());
+      // Whole packets only: a header, messages, and the two NULs of the end.
+      for (const auto& pkt : entries(e.path())) {
+        FUZZCHECK(pkt.is_regular_file() && ispacketname(pkt.path().filename().string()));
+        const std::string bytes = getfile(pkt.path());
+        FUZZCHECK(bytes.size() >= 60 && bytes.compare(bytes.size() - 2, 2, "\0\0", 2) == 0);
+      }
+      fs::remove_all(e.path());
+      continue;
     }
     FUZZCHECK(e.is_regular_file() && !e.is_symlink());
     if (which >= 0) {

@@ -15,6 +15,14 @@ struct date {
   friend bool operator==(const date&, const date&) = default;
 };
 
+/// A local time of day.
+struct timeofday {
+  int64_t hour = 0;
+  int64_t minute = 0;
+  int64_t second = 0;
+  friend bool operator==(const timeofday&, const timeofday&) = default;
+};
+
 /// The reporting window: its first day (dlimit, mlimit, ylimit) and today
 /// (d_day, d_mon, d_year).
 struct window {

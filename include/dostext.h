@@ -109,6 +109,12 @@ class dosreader {
   /// leaving `out` unchanged, when fewer than `n` are left.
   bool chars(size_t n, std::string& out);
 
+  /// Reads a line: the bytes up to the next line feed, which is consumed and
+  /// not stored; CRs are dropped as everywhere. The last line of a file
+  /// needs no line feed. Fails, leaving `out` as it was and meeting the end,
+  /// when no byte is left.
+  bool line(std::string& out);
+
   /// Calls `chunk(first, last)` for consecutive pieces of the next word, in
   /// order, after skipping white space. Returns false, calling nothing, when
   /// the file ends before a word begins. The building block of the word reads.

@@ -27,6 +27,8 @@ class doswriter {
   /// Pushes buffered text to the file; false if anything failed so far.
   bool flush();
   bool ok() const { return ok_; }
+  /// Bytes written so far, each CR LF counted as two.
+  size_t written() const { return written_; }
 
  private:
   void raw(const char* p, size_t n);
@@ -34,6 +36,7 @@ class doswriter {
   std::FILE* f_ = nullptr;
   std::string* s_ = nullptr;
   bool ok_ = true;
+  size_t written_ = 0;
 };
 
 }  // namespace orv

@@ -34,6 +34,50 @@ std::FILE* consoleout();
 /// Today's local date.
 date systemdate();
 
+/// The clock, read once: the time in seconds since 1970 (UTC), the local
+/// date and time of day it makes, and the local offset from UTC in minutes
+/// (east positive) where the system knows it. POSIX and Windows always know
+/// it; a system that keeps local time only (DOS without TZ) does not.
+struct clockreading {
+  int64_t now = 0;
+  date today;
+  timeofday time;
+  std::optional<int> utcoffset;
+};
+clockreading readclock();
+
+/// The separator the system's paths take between a directory and a name.
+#if defined(_WIN32) || defined(__MSDOS__)
+inline constexpr char pathsep = '\\';
+#else
+inline constexpr char pathsep = '/';
+#endif
+
+/// `dir` and `name` joined with pathsep, none added when `dir` already ends
+/// in a separator (or, on DOS and Windows, in the ':' of a drive).
+std::string joinpath(const std::string& dir, const std::string& name);
+
+/// True when anything of the name `path` exists (a file, a directory, a
+/// dangling link).
+bool pathexists(const std::string& path);
+
+/// Creates the file `path` for writing in binary mode, only when nothing of
+/// that name exists, in one step of the system where it has one (O_EXCL,
+/// CREATE_NEW). Returns null when it cannot be created; `existed` then
+/// tells whether that was because the name is taken.
+std::FILE* createnew(const std::string& path, bool& existed);
+
+/// How renamenew() went.
+enum class renameresult { done, exists, failed };
+
+/// Gives the file `from` the name `to`, never replacing a file of that name:
+/// POSIX rename() and DJGPP's replace the target, so the target is linked
+/// (POSIX) or moved without replacing (Windows) instead.
+renameresult renamenew(const std::string& from, const std::string& to);
+
+/// Removes the file `path`; true when it is gone.
+bool removefile(const std::string& path);
+
 /// Clears the text screen the program runs in and puts the cursor at the
 /// top left. Standard output is never touched, so a redirected run carries
 /// no escape codes. POSIX: escape codes to the controlling terminal; nothing

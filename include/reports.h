@@ -32,14 +32,36 @@ std::string reportname(unsigned char letter);
 using grouprows = std::array<std::vector<size_t>, 256>;
 grouprows rowsbygroup(const echotags& table);
 
-/// Writes the report of the network called `name` whose rows are `rows`.
+/// Where a report's rows lie in its bytes: the lines before `rowsbegin`
+/// run down to the column header and the empty line below it; from
+/// `rowsend` on come the totals and the closing lines. Every row is one
+/// line.
+struct reportshape {
+  size_t rowsbegin = 0;
+  size_t rowsend = 0;
+};
+
+/// Writes the report of the network called `name` whose rows are `rows`;
+/// `shape`, when given, learns where the rows went.
 void writereport(doswriter& out, const reportinfo& info, std::string_view name,
-                 const echotags& table, const std::vector<size_t>& rows);
+                 const echotags& table, const std::vector<size_t>& rows,
+                 reportshape* shape = nullptr);
+
+/// A report as written, kept for posting.
+struct writtenreport {
+  unsigned char letter = 0;
+  std::string file;   // its name, e.g. WECHO.TXT
+  std::string bytes;  // the file's bytes, CR LF line ends
+  reportshape shape;
+};
 
 /// Writes one report per network in list order into the current directory,
 /// each created or emptied. Fails when a report cannot be created or written
-/// out whole; reports finished before it stay.
-outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table);
+/// out whole; reports finished before it stay. With `kept`, each report is
+/// made in memory once, written from there, and kept: when a letter is
+/// listed twice, the later report, the one the file holds, is kept.
+outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table,
+                     std::vector<writtenreport>* kept = nullptr);
 
 }  // namespace orv
 

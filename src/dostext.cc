@@ -191,6 +191,36 @@ bool dosreader::chars(size_t n, std::string& out) {
   return true;
 }
 
+bool dosreader::line(std::string& out) {
+  if (pos_ == end_ && !fill()) {
+    metend_ = true;
+    return false;
+  }
+  std::string got;
+  for (;;) {
+    const auto* lf = static_cast<const unsigned char*>(
+        std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));
+    const unsigned char* stop = lf != nullptr ? lf : end_;
+    for (const unsigned char* p = pos_; p != stop;) {
+      const unsigned char* run = p;
+      while (p != stop && *p != cr) ++p;
+      got.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+      while (p != stop && *p == cr) ++p;
+    }
+    pos_ = stop;
+    if (lf != nullptr) {
+      ++pos_;
+      break;
+    }
+    if (!fill()) {
+      metend_ = true;
+      break;
+    }
+  }
+  out.swap(got);
+  return true;
+}
+
 int findword(dosreader& r, const keyset& keys) {
   std::string w;
   for (;;) {
@@ -213,6 +243,7 @@ int findword(dosreader& r, const keyset& keys) {
 
 void doswriter::raw(const char* p, size_t n) {
   if (n == 0) return;
+  written_ += n;
   if (s_ != nullptr) {
     s_->append(p, n);
   } else if (ok_ && std::fwrite(p, 1, n, f_) != n) {

@@ -1,4 +1,4 @@
-// The command: gathers the command line, the date and the environment, and
+// The command: gathers the command line, the clock and the environment, and
 // hands them to the run.
 #include <optional>
 #include <string>
@@ -10,7 +10,13 @@ int main(int argc, char** argv) {
   orv::doswriter console(orv::consoleout());
   orv::runcontext ctx;
   ctx.args = orv::arguments(argc, argv);
-  ctx.today = orv::systemdate();
+  // The clock is read once, here: the date of the reports and the time of
+  // the posted messages are one reading.
+  const orv::clockreading clock = orv::readclock();
+  ctx.today = clock.today;
+  ctx.now = clock.now;
+  ctx.time = clock.time;
+  ctx.utcoffset = clock.utcoffset;
   const std::optional<std::string> board = orv::envvar("ORVANTIS_BOARD");
   ctx.board = board ? board->c_str() : nullptr;
   const std::optional<std::string> phone = orv::envvar("ORVANTIS_PHONE");

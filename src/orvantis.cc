@@ -10,6 +10,8 @@
 #include "netlist.h"
 #include "outcome.h"
 #include "platform.h"
+#include "post.h"
+#include "postcfg.h"
 #include "reports.h"
 
 #ifndef ORVANTIS_PHONE
@@ -20,6 +22,8 @@
 #endif
 #ifndef ORVANTIS_VERSION
 #define ORVANTIS_VERSION "1.1"
+#define ORVANTIS_VERSION_MAJOR 1
+#define ORVANTIS_VERSION_MINOR 1
 #endif
 
 namespace orv {
@@ -37,6 +41,8 @@ constexpr const char* helptext =
     "name) and MESSAGES.EZY (with CONFIG.EZY, which tells its layout, on\n"
     "Ezycom 1.10 and later), and writes one report a network, <letter>ECHO.TXT,\n"
     "in the current directory. Today and the six days before it are counted.\n"
+    "With ORVPOST.CFG beside them, each network listed there is also posted to\n"
+    "its statistics echo, as a FidoNet packet in the tosser's inbound.\n"
     "\n"
     "Settings, in the environment (unset or empty: the built-in value):\n"
     "  ORVANTIS_BOARD  the board's name in the reports, at most 29 bytes\n"
@@ -47,7 +53,8 @@ constexpr const char* helptext =
     ")\n"
     "\n"
     "Exit status: 0 done; 1 wrong command line; 2 a file could not be opened,\n"
-    "read or written, ORVANTIS.CFG is malformed, or memory ran out.\n"
+    "read or written, ORVANTIS.CFG or ORVPOST.CFG is malformed, a packet could\n"
+    "not be posted, or memory ran out.\n"
     "\n"
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
@@ -73,8 +80,50 @@ const char* infotext(const std::vector<std::string>& args) {
   return nullptr;
 }
 
-// Whether `s` is well-formed UTF-8: no stray continuation byte, no
-// truncated, overlong or surrogate sequence, nothing above U+10FFFF.
+// Phases 6 to 12; each failure comes back as its text and status.
+outcome runphases(const runcontext& ctx) {
+  doswriter& con = *ctx.console;
+  if (ctx.args.size() != 1) {
+    return failure{"Usage: ORVANTIS logfile\n\nlogfile is the Ezymail log file name.\n\n",
+                   exitusage};
+  }
+  const std::string& logname = ctx.args[0];
+  std::FILE* f = openread(logname);
+  if (f == nullptr) return failure{"Error opening " + logname + " ! Orvantis Aborted!\n\n"};
+  // The log stays open to the end of the run.
+  filesource logsrc(f);
+  dosreader log(logsrc);
+
+  echotags table;
+  window win = tallylog(log, ctx.today, table);
+
+  con.put("\nReading Config file...\n");
+  netlist nets;
+  if (outcome o = readnetlist(nets)) return o;
+  if (outcome o = assigngroups(table)) return o;
+  reportinfo info{boardname(ctx.board), phonenumber(ctx.phone), win};
+  // With ORVPOST.CFG the reports are kept for posting; its settings are read
+  // once they are written, so that bad settings leave the week's reports.
+  const bool posting = havepostcfg();
+  std::vector<writtenreport> written;
+  if (outcome o = writereports(info, nets, table, posting ? &written : nullptr)) return o;
+  if (posting) {
+    std::optional<postsettings> cfg;
+    if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
+    if (cfg) {
+      const postclock clock{ctx.now, ctx.today, ctx.time, ctx.utcoffset};
+      if (outcome o = postreports(*cfg, written, clock, "ORVANTIS " ORVANTIS_VERSION,
+                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con)) {
+        return o;
+      }
+    }
+  }
+  con.put("\n\nORVANTIS 1.1 finished...\n");
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool isutf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -108,35 +157,6 @@ bool isutf8(std::string_view s) {
   }
   return true;
 }
-
-// Phases 6 to 12; each failure comes back as its text and status.
-outcome runphases(const runcontext& ctx) {
-  doswriter& con = *ctx.console;
-  if (ctx.args.size() != 1) {
-    return failure{"Usage: ORVANTIS logfile\n\nlogfile is the Ezymail log file name.\n\n",
-                   exitusage};
-  }
-  const std::string& logname = ctx.args[0];
-  std::FILE* f = openread(logname);
-  if (f == nullptr) return failure{"Error opening " + logname + " ! Orvantis Aborted!\n\n"};
-  // The log stays open to the end of the run.
-  filesource logsrc(f);
-  dosreader log(logsrc);
-
-  echotags table;
-  window win = tallylog(log, ctx.today, table);
-
-  con.put("\nReading Config file...\n");
-  netlist nets;
-  if (outcome o = readnetlist(nets)) return o;
-  if (outcome o = assigngroups(table)) return o;
-  reportinfo info{boardname(ctx.board), phonenumber(ctx.phone), win};
-  if (outcome o = writereports(info, nets, table)) return o;
-  con.put("\n\nORVANTIS 1.1 finished...\n");
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::string boardname(const char* board) {
   if (board == nullptr || *board == '\0') return ORVANTIS_BOARD;

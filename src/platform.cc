@@ -17,9 +17,11 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -228,5 +230,173 @@ std::string findfixedname(const std::string& name) {
 #endif
 
 std::FILE* openfixed(const std::string& name) { return openread(findfixedname(name)); }
+
+std::string joinpath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  const char last = dir.back();
+  bool ends = last == '/' || last == pathsep;
+#if defined(_WIN32) || defined(__MSDOS__)
+  ends = ends || last == ':';
+#endif
+  return ends ? dir + name : dir + pathsep + name;
+}
+
+namespace {
+
+// Days from 1 January 1970 to the given date of the proleptic Gregorian
+// calendar (month 1-12).
+int64_t daysfromcivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The clock from a broken-down local time of `now`; the offset is the local
+// time read as if it were UTC, less `now`.
+clockreading fromlocal(std::time_t now, const std::tm& t, bool offsetknown) {
+  clockreading c;
+  c.now = static_cast<int64_t>(now);
+  c.today = {t.tm_mday, t.tm_mon + 1, t.tm_year + 1900};
+  c.time = {t.tm_hour, t.tm_min, t.tm_sec};
+  if (offsetknown) {
+    const int64_t local = daysfromcivil(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) * 86400 +
+                          t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec;
+    c.utcoffset = static_cast<int>((local - c.now) / 60);
+  }
+  return c;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+clockreading readclock() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* t = std::localtime(&now);
+  if (t == nullptr) return {};
+  return fromlocal(now, *t, true);
+}
+
+bool pathexists(const std::string& path) {
+  const std::wstring w = utf16(path);
+  return !w.empty() && GetFileAttributesW(longpath(w).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::FILE* createnew(const std::string& path, bool& existed) {
+  existed = false;
+  const std::wstring w = utf16(path);
+  if (w.empty()) return nullptr;
+  HANDLE h = CreateFileW(longpath(w).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    existed = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) _close(fd);
+  return f;
+}
+
+renameresult renamenew(const std::string& from, const std::string& to) {
+  const std::wstring a = utf16(from);
+  const std::wstring b = utf16(to);
+  if (a.empty() || b.empty()) return renameresult::failed;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing target.
+  if (MoveFileExW(longpath(a).c_str(), longpath(b).c_str(), 0)) return renameresult::done;
+  const DWORD e = GetLastError();
+  return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? renameresult::exists
+                                                             : renameresult::failed;
+}
+
+bool removefile(const std::string& path) {
+  const std::wstring w = utf16(path);
+  return !w.empty() && DeleteFileW(longpath(w).c_str());
+}
+
+#elif (defined(__unix__) || defined(__APPLE__)) && !defined(__DJGPP__)
+
+clockreading readclock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  if (localtime_r(&now, &t) == nullptr) return {};
+  return fromlocal(now, t, true);
+}
+
+bool pathexists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::FILE* createnew(const std::string& path, bool& existed) {
+  existed = false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    existed = errno == EEXIST;
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+renameresult renamenew(const std::string& from, const std::string& to) {
+  // A link is made only when the name is free; then the old name goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return renameresult::done;
+  }
+  if (errno == EEXIST) return renameresult::exists;
+  // File systems without hard links (FAT, some network shares): a check,
+  // then rename(), which is as good as the system allows there.
+  if (pathexists(to)) return renameresult::exists;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? renameresult::done : renameresult::failed;
+}
+
+bool removefile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+#else
+// Portable fallback, standard C and C++ only, for systems without their own
+// half here (the DOS build supplies its own). Checking a name and then
+// using it is not one step, which a board that runs one program at a time
+// can live with.
+
+clockreading readclock() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* t = std::localtime(&now);
+  if (t == nullptr) return {};
+  // Local time is all such a system keeps: its offset is known only when TZ
+  // says it.
+  return fromlocal(now, *t, std::getenv("TZ") != nullptr);
+}
+
+bool pathexists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+std::FILE* createnew(const std::string& path, bool& existed) {
+  existed = pathexists(path);
+  return existed ? nullptr : std::fopen(path.c_str(), "wb");
+}
+
+renameresult renamenew(const std::string& from, const std::string& to) {
+  if (pathexists(to)) return renameresult::exists;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? renameresult::done : renameresult::failed;
+}
+
+bool removefile(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+#endif
 
 }  // namespace orv

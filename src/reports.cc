@@ -29,7 +29,7 @@ grouprows rowsbygroup(const echotags& table) {
 }
 
 void writereport(doswriter& out, const reportinfo& info, std::string_view name,
-                 const echotags& table, const std::vector<size_t>& rows) {
+                 const echotags& table, const std::vector<size_t>& rows, reportshape* shape) {
   out.put(" Echomail Statistics for ");
   out.put(info.systname);
   out.put(" \n from ");
@@ -43,6 +43,7 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
   out.put(name);
   out.put(" Messages\n\n");
   out.put("     Echo Tag                          Number\n\n");
+  if (shape != nullptr) shape->rowsbegin = out.written();
 
   int64_t incoming = 0;
   int64_t outgoing = 0;
@@ -59,6 +60,7 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
     out.put(table.numtag(x));
     out.put("\n");
   }
+  if (shape != nullptr) shape->rowsend = out.written();
   out.put("\n     Total number of Incoming Messages : ");
   out.put(incoming);
   out.put("\n     Total number of Outgoing Messages : ");
@@ -68,15 +70,30 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
   out.put(" for the latest version.\n");
 }
 
-outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table) {
+outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table,
+                     std::vector<writtenreport>* kept) {
   const grouprows rows = rowsbygroup(table);
   for (size_t y = 1; y <= nets.numgroups(); ++y) {
-    std::string txtfile = reportname(nets.grp[y]);
+    const unsigned char letter = nets.grp[y];
+    std::string txtfile = reportname(letter);
     std::FILE* f = std::fopen(txtfile.c_str(), "wb");
     if (f == nullptr) return failure{"Can't open " + txtfile + "!\n"};
-    doswriter out(f);
-    writereport(out, info, nets.grpname[y], table, rows[nets.grp[y]]);
-    bool written = out.flush() && std::ferror(f) == 0;
+    bool written = true;
+    if (kept != nullptr) {
+      // The same bytes go into the file and, later, into the message.
+      writtenreport r{letter, txtfile, {}, {}};
+      doswriter text(&r.bytes);
+      writereport(text, info, nets.grpname[y], table, rows[letter], &r.shape);
+      written = std::fwrite(r.bytes.data(), 1, r.bytes.size(), f) == r.bytes.size() &&
+                std::fflush(f) == 0;
+      std::erase_if(*kept, [letter](const writtenreport& k) { return k.letter == letter; });
+      kept->push_back(std::move(r));
+    } else {
+      doswriter out(f);
+      writereport(out, info, nets.grpname[y], table, rows[letter]);
+      written = out.flush();
+    }
+    written = written && std::ferror(f) == 0;
     // A failed close can lose the last buffered bytes: that is a failed write.
     if (std::fclose(f) != 0) written = false;
     if (!written) return failure{"Error writing " + txtfile + "!\n"};

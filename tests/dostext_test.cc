@@ -350,5 +350,45 @@ TEST(DosReader, AgreesWithThePlainModel) {
   }
 }
 
+// Lines: up to each line feed, CRs dropped wherever they stand, a last line
+// without its line feed, nothing behind a Ctrl-Z; at every block seam.
+TEST(DosReader, Lines) {
+  struct {
+    std::string input;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"", {}},
+      {"one", {"one"}},
+      {"one\r\ntwo\n\nfour\r\n", {"one", "two", "", "four"}},
+      {"a\rb\r\r\nc", {"ab", "c"}},
+      {"\r\n\r", {"", ""}},
+      {"x \t\v\f\n y\x1a\nnever read", {"x \t\v\f", " y"}},
+      {"\0\x80\xff\n"s, {"\0\x80\xff"s}},
+  };
+  for (const auto& c : cases) {
+    for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{64}}) {
+      memsource src(c.input, 2);
+      dosreader r(src, block);
+      std::vector<std::string> got;
+      std::string line = "kept";
+      while (r.line(line)) got.push_back(line);
+      EXPECT_EQ(c.want, got) << visible(c.input) << " block " << block;
+      EXPECT_TRUE(r.metend());
+      EXPECT_EQ(c.want.empty() ? "kept" : c.want.back(), line) << "a failed read keeps it";
+    }
+  }
+}
+
+// The writer counts what it wrote, each CR LF as two bytes.
+TEST(DosWriter, CountsBytes) {
+  std::string s;
+  doswriter w(&s);
+  w.put("ab\nc");
+  w.blanks(40);
+  w.put(int64_t{-12});
+  EXPECT_EQ(s.size(), w.written());
+  EXPECT_EQ(2u + 2 + 1 + 40 + 3, w.written());
+}
+
 }  // namespace
 }  // namespace orv

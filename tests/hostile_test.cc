@@ -719,6 +719,28 @@ const pathcase kpathcases[] = {
      {"FECHO.TXT"}},
 };
 
+// Posting writes packets into its inbound only; bad settings, read once
+// the reports are written, leave them.
+const pathcase kpostcases[] = {
+    {"PostedIntoTheInbound",
+     [] {
+       fs::create_directory("INBOUND");
+       putfile("ORVPOST.CFG", "Inbound INBOUND\r\nAddress 1:2/3\r\nArea W NET.STATS\r\n");
+       return ""s;
+     },
+     {"EZYMAIL.LOG"},
+     0,
+     {"FECHO.TXT", "WECHO.TXT"}},
+    {"PostingSettingsBad",
+     [] {
+       putfile("ORVPOST.CFG", "Inbound ARCHIVE\r\nAddress 1:2/3\r\nArea X NET.STATS\r\n");
+       return ""s;
+     },
+     {"EZYMAIL.LOG"},
+     2,
+     {"FECHO.TXT", "WECHO.TXT"}},
+};
+
 class NoFileChanged : public testing::TestWithParam<pathcase> {};
 
 TEST_P(NoFileChanged, ButTheReports) {
@@ -766,9 +788,28 @@ TEST_P(NoFileChanged, ButTheReports) {
     if (!after.count(name)) changed.insert(name + " (removed)");
   }
   EXPECT_EQ(c.written, changed);
+  // Packets go into INBOUND alone, and whole.
+  std::set<std::string> archive;
+  for (const auto& e : fs::directory_iterator("ARCHIVE")) {
+    archive.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(std::set<std::string>{"OLD.LOG"}, archive);
+  if (fs::is_directory("INBOUND")) {
+    size_t packets = 0;
+    for (const auto& e : fs::directory_iterator("INBOUND")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.size() == 12 && name.ends_with(".PKT")) << name;
+      ++packets;
+    }
+    EXPECT_EQ(c.status == 0 ? 1u : 0u, packets);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NoFileChanged, testing::ValuesIn(kpathcases),
+                         [](const testing::TestParamInfo<pathcase>& info) {
+                           return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Posting, NoFileChanged, testing::ValuesIn(kpostcases),
                          [](const testing::TestParamInfo<pathcase>& info) {
                            return std::string(info.param.name);
                          });

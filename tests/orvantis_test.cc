@@ -250,8 +250,8 @@ TEST(Run, HelpAndVersion) {
   EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_BOARD "\r\n"));
   EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_PHONE "\r\n"));
   test::runresult h = test::runbinary({"--help"});
-  for (const char* part : {"ORVANTIS.CFG", "MESSAGES.EZY", "ECHO.TXT", "ORVANTIS_BOARD", "ORVANTIS_PHONE",
-                           "Exit status", "man orvantis"}) {
+  for (const char* part : {"ORVANTIS.CFG", "MESSAGES.EZY", "ECHO.TXT", "ORVPOST.CFG",
+                           "ORVANTIS_BOARD", "ORVANTIS_PHONE", "Exit status", "man orvantis"}) {
     EXPECT_NE(std::string::npos, h.out.find(part)) << part;
   }
   EXPECT_EQ(before, test::snapshot()) << "no file touched";

@@ -95,5 +95,62 @@ TEST(ClearTerminal, NeverCreatesOrWritesAFile) {
 }
 #endif
 
+// New files for the packets: created only where the name is free, named
+// only where the name is free, and removed.
+TEST(NewFiles, NeverReplaceAFile) {
+  test::scopeddir dir;
+  bool existed = true;
+  std::FILE* f = createnew("A.TMP", existed);
+  ASSERT_NE(nullptr, f);
+  EXPECT_FALSE(existed);
+  std::fputs("new", f);
+  std::fclose(f);
+  EXPECT_EQ(nullptr, createnew("A.TMP", existed));
+  EXPECT_TRUE(existed);
+  EXPECT_EQ("new", test::getfile("A.TMP"));
+  fs::create_directory("D");
+  EXPECT_EQ(nullptr, createnew("D", existed));
+  EXPECT_TRUE(existed);
+  fs::create_symlink("missing", "LINK");
+  EXPECT_EQ(nullptr, createnew("LINK", existed)) << "not even through a dangling link";
+  EXPECT_FALSE(fs::exists("missing"));
+  EXPECT_EQ(nullptr, createnew("NODIR/A.TMP", existed));
+  EXPECT_FALSE(existed);
+
+  putfile("B.PKT", "older");
+  EXPECT_EQ(renameresult::exists, renamenew("A.TMP", "B.PKT"));
+  EXPECT_EQ("older", test::getfile("B.PKT"));
+  EXPECT_EQ(renameresult::exists, renamenew("A.TMP", "D"));
+  EXPECT_EQ(renameresult::done, renamenew("A.TMP", "C.PKT"));
+  EXPECT_EQ("new", test::getfile("C.PKT"));
+  EXPECT_FALSE(pathexists("A.TMP"));
+  EXPECT_EQ(renameresult::failed, renamenew("A.TMP", "E.PKT"));
+  EXPECT_TRUE(pathexists("LINK")) << "a dangling link is there";
+  EXPECT_TRUE(pathexists("D"));
+  EXPECT_TRUE(removefile("C.PKT"));
+  EXPECT_FALSE(pathexists("C.PKT"));
+  EXPECT_FALSE(removefile("C.PKT"));
+}
+
+TEST(NewFiles, JoinPath) {
+  EXPECT_EQ("NAME", joinpath("", "NAME"));
+  EXPECT_EQ(std::string("IN") + pathsep + "NAME", joinpath("IN", "NAME"));
+  EXPECT_EQ("/bbs/in/NAME", joinpath("/bbs/in/", "NAME"));
+}
+
+// The clock of a run: its local date and time are those of its time and
+// offset.
+TEST(Clock, LocalTimeMatchesOffset) {
+  const clockreading c = readclock();
+  ASSERT_TRUE(c.utcoffset.has_value());
+  const int64_t local = c.now + int64_t{*c.utcoffset} * 60;
+  const int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  const int64_t secs = local - days * 86400;
+  EXPECT_EQ(secs / 3600, c.time.hour);
+  EXPECT_EQ(secs / 60 % 60, c.time.minute);
+  EXPECT_EQ(secs % 60, c.time.second);
+  EXPECT_GE(c.today.year, 2020);
+}
+
 }  // namespace
 }  // namespace orv

@@ -181,7 +181,7 @@ std::string cannotfake(date today) {
 }
 
 runresult runbinary(const std::vector<std::string>& args, date today,
-                    const std::vector<std::string>& env) {
+                    const std::vector<std::string>& env, const std::string& clock) {
   std::string cmd = "env";
   // libfaketime is preloaded ahead of the sanitizer runtime; let ASan allow it.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -190,9 +190,9 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   for (const auto& e : env) cmd.append(" ").append(quote(e));
   if (today.year != 0) {
     char when[64];
-    std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld 12:00:00",
-                  static_cast<long long>(today.year), static_cast<long long>(today.mon),
-                  static_cast<long long>(today.day));
+    std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld %s", static_cast<long long>(today.year),
+                  static_cast<long long>(today.mon), static_cast<long long>(today.day),
+                  clock.c_str());
     cmd.append(" faketime ").append(quote(when));
   }
   if (std::string l = launcher(); !l.empty()) cmd.append(" ").append(quote(l));

@@ -82,12 +82,13 @@ bool foldsnames();
 std::string cannotfake(date today);
 
 /// Runs program() in the current directory (through launcher() when there
-/// is one), under faketime at noon of `today` when `today.year` is not 0,
-/// with `env` added to the environment ("NAME=value" each). Only standard
-/// output is taken; standard error (a launcher's own messages) is left to
-/// the test's.
+/// is one), under faketime at `clock` ("HH:MM:SS", noon by default) of
+/// `today` when `today.year` is not 0, with `env` added to the environment
+/// ("NAME=value" each). Only standard output is taken; standard error (a
+/// launcher's own messages) is left to the test's.
 runresult runbinary(const std::vector<std::string>& args, date today = {},
-                    const std::vector<std::string>& env = {});
+                    const std::vector<std::string>& env = {},
+                    const std::string& clock = "12:00:00");
 
 /// runbinary() from a forked helper, whose children's peak memory is then
 /// the run's: `maxrsskb` is the binary's, or the few megabytes of the test

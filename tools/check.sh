@@ -21,6 +21,12 @@ cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san -j "$jobs" --output-on-failure
 
+# The posting tests toss their packets with CrashMail II; without it they
+# check the packets alone, and say so.
+if ! command -v crashmail >/dev/null 2>&1; then
+  echo "check.sh: SKIPPED the tossing of the posting tests: no crashmail (Debian: crashmail)" >&2
+fi
+
 # The Windows build, orvantis.exe, under Wine: the whole-program tests of the
 # release build above run on it. Without the MinGW-w64 cross compiler or
 # Wine, tools/wintest.sh says that it skipped them.

@@ -15,7 +15,7 @@ needs() {
     else
       case "$pkg" in
         g++) cmd=c++ ;;
-        cmake | make | faketime | clang | wine64) cmd=$pkg ;;
+        cmake | make | faketime | clang | wine64 | crashmail) cmd=$pkg ;;
         *) cmd= ;;
       esac
       [ -z "$cmd" ] || command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg")

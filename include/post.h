@@ -1,0 +1,87 @@
+// Posting: each network's report as an echomail message in its statistics
+// echo, written as a type 2+ packet into the tosser's inbound. The packet is
+// made whole under a temporary name in the inbound and then given its
+// final name, which never replaces a file: the tosser sees all of it or
+// nothing, and does its own dupe checks, SEEN-BY and PATH.
+#ifndef ORVANTIS_POST_H_
+#define ORVANTIS_POST_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dates.h"
+#include "doswriter.h"
+#include "outcome.h"
+#include "packet.h"
+#include "postcfg.h"
+#include "reports.h"
+
+namespace orv {
+
+/// The run's clock, as main read it.
+struct postclock {
+  int64_t now = 0;               // seconds since 1970
+  date today;                    // local
+  timeofday time;                // local
+  std::optional<int> utcoffset;  // minutes east of UTC, when known
+};
+
+/// A report longer than this (its lines with CR line ends) is split.
+inline constexpr size_t maxparttext = 12000;
+inline constexpr size_t maxparts = 999;
+
+/// The MSGID serial of message `n` (from 0) of a run at `now`:
+/// (now x 16 + n) modulo 2^32.
+uint32_t msgidserial(int64_t now, uint32_t n);
+
+/// The report's lines as a message carries them: every CR LF as one CR.
+/// A NUL byte, which would end the message text, goes as a blank.
+std::string messagelines(std::string_view reportbytes);
+
+/// The report's lines for its messages, split when they are over `limit`
+/// bytes: every part starts with the lines down to the column header (and
+/// the empty line below it), carries the next rows, at least one, as many
+/// as keep it within `limit` with the closing lines, and the last part ends
+/// with the totals and the closing lines. One part when it is short enough.
+std::vector<std::string> reportparts(const writtenreport& report, size_t limit = maxparttext);
+
+/// What a message's text is made of.
+struct messagetextinfo {
+  std::string_view tag;
+  ftnaddr addr;
+  uint32_t serial = 0;
+  std::string_view program;  // "ORVANTIS 1.1"
+  std::optional<int> utcoffset;
+  std::string_view lines;  // the report's lines, each ended by a CR
+  std::string_view origin;
+};
+
+/// The message text: AREA, the MSGID, PID, TZUTC (when the offset is
+/// known) and CHRS kludges, the report's lines, the tear line, the origin
+/// line, SEEN-BY and PATH of the board's own address; every line ends in CR.
+std::string messagetext(const messagetextinfo& m);
+
+/// "UTF-8 4" when the text holds bytes beyond ASCII that are all valid
+/// UTF-8, else "CP437 2".
+std::string_view charset(std::string_view text);
+
+/// The echo tag as messages carry it: ASCII letters in upper case.
+std::string uppertag(std::string_view tag);
+
+/// "[-]hhmm".
+std::string tzutc(int offsetminutes);
+
+/// Posts the reports of the settings' Area lines: one packet per address,
+/// in the order the addresses first appear, one line on `console` per
+/// message once its packet has its final name. `reports` are the reports
+/// of this run; `program` is the name and version for the PID.
+outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& reports,
+                    const postclock& clock, std::string_view program, int major, int minor,
+                    doswriter& console);
+
+}  // namespace orv
+
+#endif  // ORVANTIS_POST_H_
