@@ -15,6 +15,17 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#elif defined(__DJGPP__)
+// DJGPP hides these under -std=c++20 (__STRICT_ANSI__): this file is
+// compiled in the GNU dialect on DOS (see CMakeLists.txt).
+#include <crt0.h>
+#include <dos.h>
+#include <dpmi.h>
+#include <fcntl.h>
+#include <go32.h>
+#include <io.h>
+#include <sys/farptr.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +38,7 @@
 
 namespace orv {
 
+#ifndef __DJGPP__
 namespace {
 
 // The readers read large blocks of their own: a stdio buffer would only
@@ -37,13 +49,16 @@ std::FILE* unbuffered(std::FILE* f) {
 }
 
 }  // namespace
+#endif
 
+#ifndef __DJGPP__
 date systemdate() {
   std::time_t now = std::time(nullptr);
   const std::tm* t = std::localtime(&now);
   if (t == nullptr) return {};
   return {t->tm_mday, t->tm_mon + 1, t->tm_year + 1900};
 }
+#endif
 
 #ifdef _WIN32
 
@@ -149,6 +164,90 @@ std::FILE* openread(const std::string& path) {
 }
 
 // Windows' file system matches names whatever their case, as DOS does.
+std::string findfixedname(const std::string& name) { return name; }
+
+#elif defined(__DJGPP__)  // DOS
+
+}  // namespace orv
+
+// DJGPP's start-up code would expand wildcards and "@file" response files
+// in the command line: ORVANTIS *.LOG would become several log names, and
+// a log named @X would be replaced by the lines of X. The command line is
+// taken as typed; DOS's own limit of 126 characters stays.
+extern "C" char** __crt0_glob_function(char*) { return nullptr; }
+int _crt0_startup_flags = _CRT0_FLAG_DISALLOW_RESPONSE_FILES;
+
+namespace orv {
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::FILE* consoleout() {
+  // Text mode would make each CR LF of the writer CR CR LF.
+  setmode(fileno(stdout), O_BINARY);
+  return stdout;
+}
+
+// The date as DOS keeps it (INT 21h, 2Ah), which is local time: no time
+// zone to get wrong.
+date systemdate() {
+  struct _dosdate_t d;
+  _dos_getdate(&d);
+  return {d.day, d.month, d.year};
+}
+
+void clearscreen() {
+  // Through the video BIOS, as CLS does, so that standard output carries
+  // nothing whatever it is redirected to. The screen's size and active page
+  // come from the BIOS; the colours are those of the cell under the cursor.
+  __dpmi_regs r{};
+  r.h.ah = 0x0F;  // video mode: AH columns, BH active page
+  __dpmi_int(0x10, &r);
+  const unsigned char columns = r.h.ah != 0 ? r.h.ah : 80;
+  const unsigned char page = r.h.bh;
+  // The last row's number, kept by EGA and later BIOSes at 0040:0084; 0 on
+  // older ones, whose screens have 25 rows.
+  unsigned char lastrow = _farpeekb(_dos_ds, 0x484);
+  if (lastrow == 0) lastrow = 24;
+  r = {};
+  r.h.ah = 0x08;  // character and attribute at the cursor
+  r.h.bh = page;
+  __dpmi_int(0x10, &r);
+  const unsigned char colours = r.h.ah;
+  r = {};
+  r.h.ah = 0x06;  // scroll up; AL 0 blanks the whole window
+  r.h.bh = colours;
+  r.h.dh = lastrow;
+  r.h.dl = static_cast<unsigned char>(columns - 1);
+  __dpmi_int(0x10, &r);
+  r = {};
+  r.h.ah = 0x02;  // cursor to row 0, column 0
+  r.h.bh = page;
+  __dpmi_int(0x10, &r);
+}
+
+std::FILE* openread(const std::string& path) {
+  // DOS opens something under the empty name; it names no file.
+  if (path.empty()) return nullptr;
+  // DOS itself refuses to open a directory; the check keeps that so
+  // whatever the DPMI host or the C library would make of it.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  // Buffered, unlike elsewhere: DJGPP's stdio reads an unbuffered stream
+  // one byte a DOS call (a 10 MB log took 100 s instead of 5 s in DOSBox).
+  return std::fopen(path.c_str(), "rb");
+}
+
+// DOS matches file names whatever their case.
 std::string findfixedname(const std::string& name) { return name; }
 
 #else  // POSIX
