@@ -65,6 +65,9 @@ TEST(Run, NamesAsGiven) {
                                          deep + "EZYMAIL.LOG"};
   const std::vector<std::string> missing{"missing log of the week.LOG",
                                          "Fehlt \xE2\x80\x93 ein Protokoll.log", deep + "NOPE.LOG"};
+  for (const auto& name : present) {
+    if (std::string why = test::cannotname(name); !why.empty()) GTEST_SKIP() << why;
+  }
   for (const auto& name : present) putfile(name, "");
   auto before = test::snapshot();
   for (const auto& name : present) {
