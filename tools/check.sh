@@ -25,3 +25,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # release build above run on it. Without the MinGW-w64 cross compiler or
 # Wine, tools/wintest.sh says that it skipped them.
 tools/wintest.sh build
+
+# The DOS build, ORVANTIS.EXE, under DOSBox, the same way. Without a DJGPP
+# compiler or DOSBox, tools/dostest.sh says that it skipped them (in CI,
+# CI=true, it fails instead).
+tools/dostest.sh build
