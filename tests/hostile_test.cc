@@ -679,6 +679,38 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   EXPECT_TRUE(onlyreports(before, {}));
 }
 
+// A board of DOS's size fits in 16 MB, DOSBox's default memory (on DOS
+// with swapping off): 1 500 areas in two networks and a week of 4 000 tags,
+// 2 500 of them in no area.
+TEST(HostileMemory, BoardOf1500AreasFitsIn16Megabytes) {
+  if (ksanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (test::runtarget() == test::target::windows) {
+    GTEST_SKIP() << "Wine itself does not start in 16 MB of data";
+  }
+  test::scopeddir dir;
+  std::string log = kopen;
+  std::string areas;
+  std::vector<row> worldnet;
+  std::vector<row> fidonet;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string tag = "AREA" + std::to_string(i) + ".ECHO";
+    const row r{tag, i % 7 + 1, i % 5};
+    log += "Tossed " + std::to_string(r.in) + " msgs to " + tag + "\r\n";
+    log += "Scanned " + std::to_string(r.out) + " msgs from " + tag + "\r\n";
+    if (i < 1500) {
+      areas += arearec(tag, i % 2 ? 'W' : 'F');
+      (i % 2 ? worldnet : fidonet).push_back(r);
+    }
+  }
+  board(log, "W Worldnet\r\nF Fidonet\r\n", areas);
+  listing before = digest();
+  const test::runresult r = test::runlimited({"EZYMAIL.LOG"}, 16 * kmb, ktoday, kenv);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(showcrlf(kbanner + dos(kdone)), showcrlf(r.out));
+  EXPECT_TRUE(onlyreports(before, {{"WECHO.TXT", report("Worldnet", worldnet)},
+                                   {"FECHO.TXT", report("Fidonet", fidonet)}}));
+}
+
 // A run changes no file but its reports: on success and on every error path,
 // every input and every other file of the directory keeps its bytes (and
 // its modification time), and only the expected reports are created or

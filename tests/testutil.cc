@@ -369,11 +369,19 @@ runresult runmeasured(const std::vector<std::string>& args, date today,
   return m;
 }
 
-runresult runlimited(const std::vector<std::string>& args, size_t addressbytes) {
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes, date today,
+                     const std::vector<std::string>& env) {
   const std::string l = launcher();
   const bool dos = runtarget() == target::dos;
   const std::string mb = std::to_string((addressbytes + (size_t{1} << 20) - 1) >> 20);
   std::vector<std::string> argv;
+  if (today.year != 0) {
+    char when[64];
+    std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld 12:00:00",
+                  static_cast<long long>(today.year), static_cast<long long>(today.mon),
+                  static_cast<long long>(today.day));
+    argv.insert(argv.end(), {"faketime", when});
+  }
   if (!l.empty()) argv.push_back(l);
   argv.push_back(program());
   argv.insert(argv.end(), args.begin(), args.end());
@@ -382,6 +390,10 @@ runresult runlimited(const std::vector<std::string>& args, size_t addressbytes) 
   ptrs.push_back(nullptr);
   const auto [out, st] = forked([&] {
     unsetenv("TERM");
+    for (const auto& e : env) {
+      const size_t eq = e.find('=');
+      setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
     if (dos) {
       // The memory of the DOS machine is cut, not that of DOSBox.
       setenv("ORVANTIS_DOSBOX_MEMSIZE", mb.c_str(), 1);
@@ -391,7 +403,7 @@ runresult runlimited(const std::vector<std::string>& args, size_t addressbytes) 
       // the data size is cut instead.
       setrlimit(l.empty() ? RLIMIT_AS : RLIMIT_DATA, &lim);
     }
-    execv(ptrs[0], ptrs.data());
+    execvp(ptrs[0], ptrs.data());
   });
   runresult r;
   r.out = out;

@@ -121,11 +121,13 @@ runresult runbinary(const std::vector<std::string>& args, date today = {},
 runresult runmeasured(const std::vector<std::string>& args, date today = {},
                       const std::vector<std::string>& env = {});
 
-/// Runs program() directly (no faketime, TERM unset) in the current
-/// directory with its address space cut to `addressbytes` (its data size
-/// under Wine; on DOS, DOSBox's memory, rounded up to whole megabytes,
-/// with swapping off).
-runresult runlimited(const std::vector<std::string>& args, size_t addressbytes);
+/// Runs program() in the current directory (TERM unset; under faketime at
+/// noon of `today` when `today.year` is not 0, with `env` added to the
+/// environment) with its address space cut
+/// to `addressbytes` (its data size under Wine; on DOS, DOSBox's memory,
+/// rounded up to whole megabytes, with swapping off).
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes,
+                     date today = {}, const std::vector<std::string>& env = {});
 
 /// Runs in-process in the current directory; console text in `out`.
 runresult runinprocess(const std::vector<std::string>& args, date today,
