@@ -45,7 +45,7 @@ export TERM=dumb LC_ALL=C
 end=$(date +%Y-%m-%d)
 
 # best SECONDS-VARIABLE COMMAND...: the best wall time of $runs runs, in
-# seconds with two decimals; every run must end with status 0.
+# seconds with three decimals; every run must end with status 0.
 best() {
   local var=$1 i t0 t1 us bestus=
   shift
@@ -59,13 +59,13 @@ best() {
     us=$((t1 - t0))
     if [ -z "$bestus" ] || [ "$us" -lt "$bestus" ]; then bestus=$us; fi
   done
-  printf -v "$var" '%s' "$(awk -v u="$bestus" 'BEGIN { printf "%.2f", u / 1e6 }')"
+  printf -v "$var" '%s' "$(awk -v u="$bestus" 'BEGIN { printf "%.3f", u / 1e6 }')"
 }
 
 mkdir "$scratch/empty"
 pushd "$scratch/empty" >/dev/null
-  best start "$run" "$exe" --version
-  popd >/dev/null
+best start "$run" "$exe" --version
+popd >/dev/null
 echo "DOSBox start and exit (ORVANTIS --version), cycles=fixed 500000: $start s"
 
 printf '\n%-44s %9s %12s %22s %22s\n' case log Linux "DOSBox fixed 500000" "DOSBox cycles=max"

@@ -84,6 +84,31 @@ if [ "$status" -ne 1 ] || ! grep -q $'^Usage: ORVANTIS logfile\r$' "$scratch/boa
   exit 1
 fi
 
+# The screen, seen through tests/dos/screen.cc: a run clears it once at
+# start in the colours under the cursor and puts the cursor at the top
+# left, though standard output goes to a file; --help clears nothing.
+shot=$scratch/screen
+mkdir "$shot"
+"$cxx" -std=gnu++20 -O2 -s tests/dos/screen.cc -o "$shot/SCREEN.EXE"
+cp "$exe" build-dos/CWSDPMI.EXE "$shot/"
+printf '%s\r\n' '@ECHO OFF' 'ECHO a line to clear' 'SCREEN.EXE mark' 'ORVANTIS.EXE > OUT.TXT' \
+  'SCREEN.EXE dump CLEARED.TXT' 'ECHO a line to keep' 'ORVANTIS.EXE --help > HELP.TXT' \
+  'SCREEN.EXE dump KEPT.TXT' >"$shot/RUN.BAT"
+HOME=$shot SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox \
+  -conf /dev/null -c "mount c \"$shot\"" -c 'c:' -c 'call RUN.BAT' -c 'exit' \
+  >"$shot/DOSBOX.LOG" 2>&1 </dev/null || true
+{
+  echo "cursor 0 0"
+  for ((row = 0; row < 25; row++)); do printf '%80s|1E\n' ''; done
+} >"$shot/WANT.TXT"
+if ! cmp -s "$shot/WANT.TXT" "$shot/CLEARED.TXT" || ! grep -q '^a line to keep' "$shot/KEPT.TXT" ||
+  ! grep -q $'^Usage: ORVANTIS logfile\r$' "$shot/OUT.TXT"; then
+  echo "dostest.sh: ORVANTIS.EXE did not clear the screen as it should; the screen after it:" >&2
+  cat "$shot/CLEARED.TXT" "$shot/KEPT.TXT" >&2 || true
+  exit 1
+fi
+echo "ORVANTIS.EXE clears the screen in the colours under the cursor; --help clears nothing"
+
 # Whole-program tests only: the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$launcher
 export ORVANTIS_TEST_TARGET=dos
