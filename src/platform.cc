@@ -49,9 +49,7 @@ std::FILE* unbuffered(std::FILE* f) {
 }
 
 }  // namespace
-#endif
 
-#ifndef __DJGPP__
 date systemdate() {
   std::time_t now = std::time(nullptr);
   const std::tm* t = std::localtime(&now);
