@@ -112,5 +112,5 @@ echo "ORVANTIS.EXE clears the screen in the colours under the cursor; --help cle
 # Whole-program tests only: the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$launcher
 export ORVANTIS_TEST_TARGET=dos
-cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|NoFileChanged\.)'
+cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|Paths/NoFileChanged\.)'
 ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
