@@ -159,6 +159,15 @@ std::string quote(const std::string& s) {
   return q;
 }
 
+// The time faketime is given for a run on `today`.
+std::string noonof(date today) {
+  char when[64];
+  std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld 12:00:00",
+                static_cast<long long>(today.year), static_cast<long long>(today.mon),
+                static_cast<long long>(today.day));
+  return when;
+}
+
 }  // namespace
 
 std::string program() {
@@ -264,13 +273,7 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   std::string asanopts = asan != nullptr ? std::string(asan) + ":" : std::string();
   cmd.append(" ").append(quote("ASAN_OPTIONS=" + asanopts + "verify_asan_link_order=0"));
   for (const auto& e : env) cmd.append(" ").append(quote(e));
-  if (today.year != 0) {
-    char when[64];
-    std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld 12:00:00",
-                  static_cast<long long>(today.year), static_cast<long long>(today.mon),
-                  static_cast<long long>(today.day));
-    cmd.append(" faketime ").append(quote(when));
-  }
+  if (today.year != 0) cmd.append(" faketime ").append(quote(noonof(today)));
   if (std::string l = launcher(); !l.empty()) cmd.append(" ").append(quote(l));
   cmd.append(" ").append(quote(program()));
   for (const auto& a : args) cmd.append(" ").append(quote(a));
@@ -375,13 +378,7 @@ runresult runlimited(const std::vector<std::string>& args, size_t addressbytes, 
   const bool dos = runtarget() == target::dos;
   const std::string mb = std::to_string((addressbytes + (size_t{1} << 20) - 1) >> 20);
   std::vector<std::string> argv;
-  if (today.year != 0) {
-    char when[64];
-    std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld 12:00:00",
-                  static_cast<long long>(today.year), static_cast<long long>(today.mon),
-                  static_cast<long long>(today.day));
-    argv.insert(argv.end(), {"faketime", when});
-  }
+  if (today.year != 0) argv.insert(argv.end(), {"faketime", noonof(today)});
   if (!l.empty()) argv.push_back(l);
   argv.push_back(program());
   argv.insert(argv.end(), args.begin(), args.end());
