@@ -229,7 +229,7 @@ std::string cannotcarry(const std::vector<std::string>& args,
   for (const auto& e : env) {
     const std::string value = e.substr(e.find('=') + 1);
     if (!printableascii(value) || value.find_first_of("%<>|") != std::string::npos ||
-        (!value.empty() && (value.front() == ' ' || value.back() == ' '))) {
+        (!value.empty() && value.back() == ' ')) {
       return "SET in a DOS batch file cannot give " + visible(e);
     }
   }

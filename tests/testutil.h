@@ -93,8 +93,8 @@ std::string cannotfake(date today);
 /// Why the target cannot carry this command line and environment ("NAME=
 /// value" each) as they are, or "". DOS: a command line (a blank before
 /// each argument) over 126 characters, arguments with bytes beyond
-/// printable ASCII or with " % < > |, and values with those or with blanks
-/// at an end, which SET in a batch file cannot give.
+/// printable ASCII or with " % < > |, and values with those or with a
+/// blank at the end, which SET in a batch file cannot give.
 std::string cannotcarry(const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {});
 

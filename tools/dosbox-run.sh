@@ -21,7 +21,7 @@
 # What DOS cannot carry is refused with status 125 and a line on standard
 # error, never passed on changed: a command line over DOS's 126 characters,
 # arguments with a quote or % < > | or bytes beyond printable ASCII, values
-# with those or with blanks at an end (SET drops them).
+# with those or with a blank at the end (SET drops it).
 #
 # Settings (environment): ORVANTIS_DOSBOX_MEMSIZE  DOSBox's memory in MB
 #   (default 16, DOSBox's own default); when set, swapping is off as well
@@ -85,7 +85,7 @@ while IFS= read -r -d '' kv; do
     *) continue ;;
   esac
   [[ $name =~ ^[A-Z0-9_]+$ ]] || fail "a variable name DOS would change: $name"
-  if [[ $value == *[!\ -~]* || $value == *[%\<\>\|]* || $value == ' '* || $value == *' ' ]]; then
+  if [[ $value == *[!\ -~]* || $value == *[%\<\>\|]* || $value == *' ' ]]; then
     fail "a value DOS cannot carry: $name=$(printf %q "$value")"
   fi
   sets+=("SET $name=$value")
