@@ -1,8 +1,8 @@
 // The little the program needs of the operating system beyond the standard
 // library: the command line, the console, the system date, the screen, and
-// opening an input file. Everything that differs between Linux (POSIX) and
-// Windows lives behind these functions, in platform.cc; the run is the same
-// on both.
+// opening an input file. Everything that differs between Linux (POSIX),
+// Windows and DOS (DJGPP) lives behind these functions, in platform.cc; the
+// run is the same on all three.
 #ifndef ORVANTIS_PLATFORM_H_
 #define ORVANTIS_PLATFORM_H_
 
@@ -26,12 +26,12 @@ std::vector<std::string> arguments(int argc, char** argv);
 /// command line is.
 std::optional<std::string> envvar(const char* name);
 
-/// Standard output, made ready for DOS text: on Windows it is switched to
-/// binary mode, so that each CR LF the writer puts is written once as it is
+/// Standard output, made ready for DOS text: on Windows and DOS it is
+/// switched to binary mode, so that each CR LF the writer puts is written once as it is
 /// (text mode would make it CR CR LF). On POSIX it is stdout unchanged.
 std::FILE* consoleout();
 
-/// Today's local date.
+/// Today's local date (on DOS, the date DOS keeps).
 date systemdate();
 
 /// The clock, read once: the time in seconds since 1970 (UTC), the local
@@ -83,7 +83,8 @@ bool removefile(const std::string& path);
 /// no escape codes. POSIX: escape codes to the controlling terminal; nothing
 /// without one, or with TERM unset or "dumb". Windows: the console window's
 /// screen buffer through the console API; nothing without a console (a
-/// scheduled task, a detached process).
+/// scheduled task, a detached process). DOS: the text screen through the
+/// video BIOS, in the colours of the cell under the cursor.
 void clearscreen();
 
 /// Opens a file for reading in binary mode, unbuffered by stdio since the
@@ -104,7 +105,7 @@ std::string findfixedname(const std::string& name);
 /// openread() of findfixedname(name).
 std::FILE* openfixed(const std::string& name);
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__DJGPP__)
 /// Clears the screen of the terminal `device` (normally /dev/tty). The
 /// device is opened for writing without being created, and nothing is
 /// written unless it is a terminal. Returns whether it was cleared.

@@ -15,6 +15,21 @@
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#elif defined(__DJGPP__)
+// DJGPP hides these under -std=c++20 (__STRICT_ANSI__): this file is
+// compiled in the GNU dialect on DOS (see CMakeLists.txt).
+#include <crt0.h>
+#include <dos.h>
+#include <dpmi.h>
+#include <fcntl.h>
+#include <go32.h>
+#include <io.h>
+#include <sys/farptr.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +44,7 @@
 
 namespace orv {
 
+#ifndef __DJGPP__
 namespace {
 
 // The readers read large blocks of their own: a stdio buffer would only
@@ -46,6 +62,7 @@ date systemdate() {
   if (t == nullptr) return {};
   return {t->tm_mday, t->tm_mon + 1, t->tm_year + 1900};
 }
+#endif
 
 #ifdef _WIN32
 
@@ -151,6 +168,90 @@ std::FILE* openread(const std::string& path) {
 }
 
 // Windows' file system matches names whatever their case, as DOS does.
+std::string findfixedname(const std::string& name) { return name; }
+
+#elif defined(__DJGPP__)  // DOS
+
+}  // namespace orv
+
+// DJGPP's start-up code would expand wildcards and "@file" response files
+// in the command line: ORVANTIS *.LOG would become several log names, and
+// a log named @X would be replaced by the lines of X. The command line is
+// taken as typed; DOS's own limit of 126 characters stays.
+extern "C" char** __crt0_glob_function(char*) { return nullptr; }
+int _crt0_startup_flags = _CRT0_FLAG_DISALLOW_RESPONSE_FILES;
+
+namespace orv {
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::FILE* consoleout() {
+  // Text mode would make each CR LF of the writer CR CR LF.
+  setmode(fileno(stdout), O_BINARY);
+  return stdout;
+}
+
+// The date as DOS keeps it (INT 21h, 2Ah), which is local time: no time
+// zone to get wrong.
+date systemdate() {
+  struct _dosdate_t d;
+  _dos_getdate(&d);
+  return {d.day, d.month, d.year};
+}
+
+void clearscreen() {
+  // Through the video BIOS, as CLS does, so that standard output carries
+  // nothing whatever it is redirected to. The screen's size and active page
+  // come from the BIOS; the colours are those of the cell under the cursor.
+  __dpmi_regs r{};
+  r.h.ah = 0x0F;  // video mode: AH columns, BH active page
+  __dpmi_int(0x10, &r);
+  const unsigned char columns = r.h.ah != 0 ? r.h.ah : 80;
+  const unsigned char page = r.h.bh;
+  // The last row's number, kept by EGA and later BIOSes at 0040:0084; 0 on
+  // older ones, whose screens have 25 rows.
+  unsigned char lastrow = _farpeekb(_dos_ds, 0x484);
+  if (lastrow == 0) lastrow = 24;
+  r = {};
+  r.h.ah = 0x08;  // character and attribute at the cursor
+  r.h.bh = page;
+  __dpmi_int(0x10, &r);
+  const unsigned char colours = r.h.ah;
+  r = {};
+  r.h.ah = 0x06;  // scroll up; AL 0 blanks the whole window
+  r.h.bh = colours;
+  r.h.dh = lastrow;
+  r.h.dl = static_cast<unsigned char>(columns - 1);
+  __dpmi_int(0x10, &r);
+  r = {};
+  r.h.ah = 0x02;  // cursor to row 0, column 0
+  r.h.bh = page;
+  __dpmi_int(0x10, &r);
+}
+
+std::FILE* openread(const std::string& path) {
+  // DOS opens something under the empty name; it names no file.
+  if (path.empty()) return nullptr;
+  // DOS itself refuses to open a directory; the check keeps that so
+  // whatever the DPMI host or the C library would make of it.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  // Buffered, unlike elsewhere: DJGPP's stdio reads an unbuffered stream
+  // one byte a DOS call (a 10 MB log took 100 s instead of 5 s in DOSBox).
+  return std::fopen(path.c_str(), "rb");
+}
+
+// DOS matches file names whatever their case.
 std::string findfixedname(const std::string& name) { return name; }
 
 #else  // POSIX
@@ -322,7 +423,7 @@ bool removefile(const std::string& path) {
   return !w.empty() && DeleteFileW(longpath(w).c_str());
 }
 
-#elif (defined(__unix__) || defined(__APPLE__)) && !defined(__DJGPP__)
+#elif !defined(__DJGPP__)  // POSIX
 
 clockreading readclock() {
   const std::time_t now = std::time(nullptr);
@@ -363,36 +464,41 @@ renameresult renamenew(const std::string& from, const std::string& to) {
 
 bool removefile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-#else
-// Portable fallback, standard C and C++ only, for systems without their own
-// half here (the DOS build supplies its own). Checking a name and then
-// using it is not one step, which a board that runs one program at a time
-// can live with.
+#else  // DOS
 
 clockreading readclock() {
   const std::time_t now = std::time(nullptr);
   const std::tm* t = std::localtime(&now);
   if (t == nullptr) return {};
-  // Local time is all such a system keeps: its offset is known only when TZ
+  // DOS keeps local time only: its offset from UTC is known only when TZ
   // says it.
   return fromlocal(now, *t, std::getenv("TZ") != nullptr);
 }
 
 bool pathexists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
 std::FILE* createnew(const std::string& path, bool& existed) {
-  existed = pathexists(path);
-  return existed ? nullptr : std::fopen(path.c_str(), "wb");
+  existed = false;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+  if (fd < 0) {
+    existed = errno == EEXIST;
+    return nullptr;
+  }
+  std::FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) close(fd);
+  return f;
 }
 
 renameresult renamenew(const std::string& from, const std::string& to) {
+  // DJGPP's rename() removes an existing target first; _rename() is DOS's
+  // own call (INT 21h, 56h), which refuses one. The check before it keeps
+  // a DPMI host or a network redirector that would replace it from doing so.
   if (pathexists(to)) return renameresult::exists;
-  return std::rename(from.c_str(), to.c_str()) == 0 ? renameresult::done : renameresult::failed;
+  if (_rename(from.c_str(), to.c_str()) == 0) return renameresult::done;
+  return pathexists(to) ? renameresult::exists : renameresult::failed;
 }
 
 bool removefile(const std::string& path) { return std::remove(path.c_str()) == 0; }

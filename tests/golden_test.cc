@@ -132,6 +132,23 @@ TEST_P(Golden, Run) {
   const goldenrun run = readcase(src / "case.txt");
   if (std::string why = test::cannotfake(run.today); !why.empty()) GTEST_SKIP() << why;
   const fs::path expected = src / "expected";
+  // An empty ORVANTIS_BOARD or ORVANTIS_PHONE stands for an unset one,
+  // whatever the caller's environment holds; the case may set them.
+  std::vector<std::string> env{"ORVANTIS_BOARD=", "ORVANTIS_PHONE="};
+  env.insert(env.end(), run.env.begin(), run.env.end());
+  if (std::string why = test::cannotcarry(run.args, env); !why.empty()) GTEST_SKIP() << why;
+  std::vector<std::string> names = run.dirs;
+  for (const fs::path& dir : {src, expected}) {
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  }
+  for (const auto& name : names) {
+    if (name == "case.txt" || name == "areas.txt" || name == "console.txt" ||
+        name == "status.txt" || name == "expected") {
+      continue;
+    }
+    if (std::string why = test::cannotname(name); !why.empty()) GTEST_SKIP() << why;
+  }
+  if (std::string why = test::cannotholdtogether(names); !why.empty()) GTEST_SKIP() << why;
 
   test::scopeddir board;
   for (const auto& e : fs::directory_iterator(src)) {
@@ -143,10 +160,6 @@ TEST_P(Golden, Run) {
   for (const auto& d : run.dirs) fs::create_directory(d);
   std::map<std::string, std::string> want = test::snapshot();
 
-  // An empty ORVANTIS_BOARD or ORVANTIS_PHONE stands for an unset one,
-  // whatever the caller's environment holds; the case may set them.
-  std::vector<std::string> env{"ORVANTIS_BOARD=", "ORVANTIS_PHONE="};
-  env.insert(env.end(), run.env.begin(), run.env.end());
   test::runresult r = test::runbinary(run.args, run.today, env);
 
   EXPECT_EQ(std::stoi(test::getfile((expected / "status.txt").string())), r.status);
@@ -155,6 +168,10 @@ TEST_P(Golden, Run) {
   for (const auto& e : fs::directory_iterator(expected)) {
     std::string name = e.path().filename().string();
     if (name == "console.txt" || name == "status.txt") continue;
+    // DOS gives the files it creates upper-case names.
+    if (test::runtarget() == test::target::dos && want.count(name) == 0) {
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
     want[name] = forthisbuild(test::getfile(e.path().string()));
   }
   std::map<std::string, std::string> got = test::snapshot();

@@ -251,11 +251,25 @@ std::string makeunreadable(const std::string& name) {
   return "";
 }
 
+// A disk that is full: writes to /dev/full fail with ENOSPC. DOS cannot
+// be handed one (DOSBox's drive is a host directory).
+std::string nofulldisk() {
+  if (test::runtarget() == test::target::dos) return "DOS cannot be given a full disk here";
+  if (!fs::exists("/dev/full")) return "no /dev/full";
+  return "";
+}
+
 // /proc/self/mem opens, and reading it from offset 0 fails with EIO: a
-// file whose every read is an error.
+// file whose every read is an error. DOS has no such file (and DOSBox
+// would read its own memory through a link to it).
 const char* const kreaderror = "/proc/self/mem";
-std::string readerrorlink(const std::string& name) {
+std::string noreaderror() {
+  if (test::runtarget() == test::target::dos) return "DOS has no file whose reads fail";
   if (!fs::exists(kreaderror)) return "no /proc/self/mem";
+  return "";
+}
+std::string readerrorlink(const std::string& name) {
+  if (std::string why = noreaderror(); !why.empty()) return why;
   fs::create_symlink(kreaderror, name);
   return "";
 }
@@ -505,7 +519,7 @@ const hostilecase kcases[] = {
      [] {
        xboard();
        std::string skip;
-       if (!test::launcher().empty()) {
+       if (test::runtarget() == test::target::windows) {
          skip = "a command line of 100 000 bytes is beyond Windows' 32 767 characters";
        }
        return expect(2, logerror(std::string(100000, 'n')), {}, 0, skip);
@@ -552,7 +566,7 @@ const hostilecase kcases[] = {
     {"ReportOnFullDisk",
      [] {
        board(kxlog, "F Fidonet\r\nW Worldnet\r\nV Vnet\r\n", arearec("X", 'W'));
-       if (!fs::exists("/dev/full")) return expect(0, "", {}, 0, "no /dev/full");
+       if (std::string why = nofulldisk(); !why.empty()) return expect(0, "", {}, 0, why);
        fs::create_symlink("/dev/full", "WECHO.TXT");
        return expect(2, kreading + "Error writing WECHO.TXT!\n",
                      {{"FECHO.TXT", report("Fidonet", {})}});
@@ -579,7 +593,7 @@ const hostilecase kcases[] = {
      [] {
        xboard();
        expectation e = emptyreport();
-       if (!fs::exists(kreaderror)) e.skip = "no /proc/self/mem";
+       e.skip = noreaderror();
        return e;
      },
      {kreaderror}},
@@ -606,13 +620,24 @@ TEST_P(Hostile, EndsWithTheRightReportsOrItsMessage) {
   test::scopeddir dir;
   expectation want = c.make();
   if (!want.skip.empty()) GTEST_SKIP() << want.skip;
+  if (std::string why = test::cannotcarry(c.args, kenv); !why.empty()) GTEST_SKIP() << why;
+  std::vector<std::string> env = kenv;
+  if (test::runtarget() == test::target::dos && want.maxmb != 0) {
+    // A run of bounded memory fits in DOSBox's default 16 MB, swapping
+    // off; a case allowed more than 64 MB holds more than DOS gives (63 MB
+    // at most in DOSBox).
+    if (want.maxmb > 64) {
+      GTEST_SKIP() << "a case of up to " << want.maxmb << " MB, beyond the memory of DOS";
+    }
+    env.push_back("ORVANTIS_DOSBOX_MEMSIZE=16");
+  }
   listing before = digest();
-  const test::runresult m = test::runmeasured(c.args, ktoday, kenv);
+  const test::runresult m = test::runmeasured(c.args, ktoday, env);
   EXPECT_EQ(want.status, m.status);
   EXPECT_EQ(showcrlf(kbanner + dos(want.console)), showcrlf(m.out));
   EXPECT_TRUE(onlyreports(before, want.reports));
   RecordProperty("peak_kb", std::to_string(m.maxrsskb));
-  if (want.maxmb != 0 && !ksanitized) {
+  if (want.maxmb != 0 && !ksanitized && test::runtarget() != test::target::dos) {
     EXPECT_LE(m.maxrsskb, static_cast<long>(want.maxmb * 1024)) << "peak memory in KB";
   }
 }
@@ -652,6 +677,38 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   EXPECT_EQ(2, r.status);
   EXPECT_EQ(showcrlf(kbanner + "Not enough memory! Orvantis Aborted!\r\n"), showcrlf(r.out));
   EXPECT_TRUE(onlyreports(before, {}));
+}
+
+// A board of DOS's size fits in 16 MB, DOSBox's default memory (on DOS
+// with swapping off): 1 500 areas in two networks and a week of 4 000 tags,
+// 2 500 of them in no area.
+TEST(HostileMemory, BoardOf1500AreasFitsIn16Megabytes) {
+  if (ksanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit";
+  if (test::runtarget() == test::target::windows) {
+    GTEST_SKIP() << "Wine itself does not start in 16 MB of data";
+  }
+  test::scopeddir dir;
+  std::string log = kopen;
+  std::string areas;
+  std::vector<row> worldnet;
+  std::vector<row> fidonet;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string tag = "AREA" + std::to_string(i) + ".ECHO";
+    const row r{tag, i % 7 + 1, i % 5};
+    log += "Tossed " + std::to_string(r.in) + " msgs to " + tag + "\r\n";
+    log += "Scanned " + std::to_string(r.out) + " msgs from " + tag + "\r\n";
+    if (i < 1500) {
+      areas += arearec(tag, i % 2 ? 'W' : 'F');
+      (i % 2 ? worldnet : fidonet).push_back(r);
+    }
+  }
+  board(log, "W Worldnet\r\nF Fidonet\r\n", areas);
+  listing before = digest();
+  const test::runresult r = test::runlimited({"EZYMAIL.LOG"}, 16 * kmb, ktoday, kenv);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(showcrlf(kbanner + dos(kdone)), showcrlf(r.out));
+  EXPECT_TRUE(onlyreports(before, {{"WECHO.TXT", report("Worldnet", worldnet)},
+                                   {"FECHO.TXT", report("Fidonet", fidonet)}}));
 }
 
 // A run changes no file but its reports: on success and on every error path,
@@ -709,7 +766,7 @@ const pathcase kpathcases[] = {
      {"FECHO.TXT"}},
     {"ReportCannotBeWritten",
      [] {
-       if (!fs::exists("/dev/full")) return "no /dev/full"s;
+       if (std::string why = nofulldisk(); !why.empty()) return why;
        fs::remove("WECHO.TXT");
        fs::create_symlink("/dev/full", "WECHO.TXT");
        return ""s;

@@ -34,6 +34,10 @@ TEST(Run, UsageAndOpenErrorsOfTheBinary) {
       {{"missing.log"}, 2, kbanner + "Error opening missing.log ! Orvantis Aborted!\r\n\r\n"},
       {{"./LOGDIR"}, 2, kbanner + "Error opening ./LOGDIR ! Orvantis Aborted!\r\n\r\n"},
       {{""}, 2, kbanner + "Error opening  ! Orvantis Aborted!\r\n\r\n"},
+      // One argument is one log name: no wildcards expanded, no response
+      // file read (DJGPP's start-up code would do both).
+      {{"*.LOG"}, 2, kbanner + "Error opening *.LOG ! Orvantis Aborted!\r\n\r\n"},
+      {{"@EZYMAIL.LOG"}, 2, kbanner + "Error opening @EZYMAIL.LOG ! Orvantis Aborted!\r\n\r\n"},
       {{"EZYMAIL.LOG"},
        2,
        kbanner + "\r\nReading Config file...\r\n" +
@@ -65,6 +69,9 @@ TEST(Run, NamesAsGiven) {
                                          deep + "EZYMAIL.LOG"};
   const std::vector<std::string> missing{"missing log of the week.LOG",
                                          "Fehlt \xE2\x80\x93 ein Protokoll.log", deep + "NOPE.LOG"};
+  for (const auto& name : present) {
+    if (std::string why = test::cannotname(name); !why.empty()) GTEST_SKIP() << why;
+  }
   for (const auto& name : present) putfile(name, "");
   auto before = test::snapshot();
   for (const auto& name : present) {

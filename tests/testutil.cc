@@ -159,6 +159,15 @@ std::string quote(const std::string& s) {
   return q;
 }
 
+// The time faketime is given for a run on `today` at `clock` ("HH:MM:SS").
+std::string fakedtime(date today, const std::string& clock = "12:00:00") {
+  char when[64];
+  std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld %s", static_cast<long long>(today.year),
+                static_cast<long long>(today.mon), static_cast<long long>(today.day),
+                clock.c_str());
+  return when;
+}
+
 }  // namespace
 
 std::string program() {
@@ -171,11 +180,87 @@ std::string launcher() {
   return l != nullptr ? l : "";
 }
 
-bool foldsnames() { return !launcher().empty(); }
+target runtarget() {
+  const char* t = std::getenv("ORVANTIS_TEST_TARGET");
+  if (t != nullptr && *t != '\0') {
+    const std::string_view name(t);
+    if (name == "dos") return target::dos;
+    if (name == "windows") return target::windows;
+    return target::native;
+  }
+  const std::string l = launcher();
+  if (l.empty()) return target::native;
+  return fs::path(l).filename().string().find("dos") != std::string::npos ? target::dos
+                                                                           : target::windows;
+}
+
+bool foldsnames() { return runtarget() != target::native; }
 
 std::string cannotfake(date today) {
-  if (today.year != 0 && today.year < 1970 && !launcher().empty()) {
+  if (today.year == 0) return "";
+  if (today.year < 1970 && runtarget() == target::windows) {
     return "a date before 1970 is not faked under " + launcher();
+  }
+  if (today.year < 1980 && runtarget() == target::dos) return "DOS has no date before 1980";
+  return "";
+}
+
+namespace {
+
+bool printableascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+}  // namespace
+
+std::string cannotcarry(const std::vector<std::string>& args,
+                        const std::vector<std::string>& env) {
+  if (runtarget() != target::dos) return "";
+  size_t tail = 0;
+  for (const auto& a : args) {
+    if (!printableascii(a) || a.find_first_of("\"%<>|") != std::string::npos) {
+      return "DOS cannot carry the argument \"" + visible(a) + "\"";
+    }
+    tail += 1 + a.size() + (a.empty() || a.find(' ') != std::string::npos ? 2 : 0);
+  }
+  if (tail > 126) {
+    return "a command line of " + std::to_string(tail) + " characters; DOS carries 126";
+  }
+  for (const auto& e : env) {
+    const std::string value = e.substr(e.find('=') + 1);
+    if (!printableascii(value) || value.find_first_of("%<>|") != std::string::npos ||
+        (!value.empty() && value.back() == ' ')) {
+      return "SET in a DOS batch file cannot give " + visible(e);
+    }
+  }
+  return "";
+}
+
+std::string cannotname(std::string_view name) {
+  if (runtarget() != target::dos) return "";
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  const bool fits =
+      !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
+      ext.find('.') == std::string_view::npos && printableascii(name) &&
+      name.find_first_of(" \"*+,/:;<=>?[\\]|") == std::string_view::npos;
+  return fits ? "" : "DOS has no file name \"" + visible(name) + "\" (8.3 names only)";
+}
+
+std::string cannotholdtogether(const std::vector<std::string>& names) {
+  if (!foldsnames()) return "";
+  std::map<std::string, std::string> folded;
+  for (const auto& n : names) {
+    std::string key = n;
+    for (char& c : key) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    auto [it, fresh] = folded.emplace(key, n);
+    if (!fresh && it->second != n) {
+      return "the names " + visible(it->second) + " and " + visible(n) +
+             " are one file on this system";
+    }
   }
   return "";
 }
@@ -188,13 +273,7 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   std::string asanopts = asan != nullptr ? std::string(asan) + ":" : std::string();
   cmd.append(" ").append(quote("ASAN_OPTIONS=" + asanopts + "verify_asan_link_order=0"));
   for (const auto& e : env) cmd.append(" ").append(quote(e));
-  if (today.year != 0) {
-    char when[64];
-    std::snprintf(when, sizeof when, "%04lld-%02lld-%02lld %s", static_cast<long long>(today.year),
-                  static_cast<long long>(today.mon), static_cast<long long>(today.day),
-                  clock.c_str());
-    cmd.append(" faketime ").append(quote(when));
-  }
+  if (today.year != 0) cmd.append(" faketime ").append(quote(fakedtime(today, clock)));
   if (std::string l = launcher(); !l.empty()) cmd.append(" ").append(quote(l));
   cmd.append(" ").append(quote(program()));
   for (const auto& a : args) cmd.append(" ").append(quote(a));
@@ -215,7 +294,8 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   // no output at all is the launcher's: Wine now and then fails to start a
   // program when many start at once. Such a start is tried again, twice at
   // most, and said on standard error.
-  for (int again = 0; again < 2 && !launcher().empty() && r.status != 0 && r.out.empty(); ++again) {
+  for (int again = 0; again < 2 && runtarget() == target::windows && r.status != 0 && r.out.empty();
+       ++again) {
     std::fprintf(stderr, "runbinary: %s gave status %d and no output; started again\n",
                  launcher().c_str(), r.status);
     r = once();
@@ -292,9 +372,13 @@ runresult runmeasured(const std::vector<std::string>& args, date today,
   return m;
 }
 
-runresult runlimited(const std::vector<std::string>& args, size_t addressbytes) {
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes, date today,
+                     const std::vector<std::string>& env) {
   const std::string l = launcher();
+  const bool dos = runtarget() == target::dos;
+  const std::string mb = std::to_string((addressbytes + (size_t{1} << 20) - 1) >> 20);
   std::vector<std::string> argv;
+  if (today.year != 0) argv.insert(argv.end(), {"faketime", fakedtime(today)});
   if (!l.empty()) argv.push_back(l);
   argv.push_back(program());
   argv.insert(argv.end(), args.begin(), args.end());
@@ -303,11 +387,20 @@ runresult runlimited(const std::vector<std::string>& args, size_t addressbytes) 
   ptrs.push_back(nullptr);
   const auto [out, st] = forked([&] {
     unsetenv("TERM");
-    const rlimit lim{addressbytes, addressbytes};
-    // Wine reserves far more address space than it uses: under a launcher
-    // the data size is cut instead.
-    setrlimit(l.empty() ? RLIMIT_AS : RLIMIT_DATA, &lim);
-    execv(ptrs[0], ptrs.data());
+    for (const auto& e : env) {
+      const size_t eq = e.find('=');
+      setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    if (dos) {
+      // The memory of the DOS machine is cut, not that of DOSBox.
+      setenv("ORVANTIS_DOSBOX_MEMSIZE", mb.c_str(), 1);
+    } else {
+      const rlimit lim{addressbytes, addressbytes};
+      // Wine reserves far more address space than it uses: under a launcher
+      // the data size is cut instead.
+      setrlimit(l.empty() ? RLIMIT_AS : RLIMIT_DATA, &lim);
+    }
+    execvp(ptrs[0], ptrs.data());
   });
   runresult r;
   r.out = out;

@@ -64,22 +64,48 @@ struct runresult {
 };
 
 /// The program the whole-program tests run: $ORVANTIS_TEST_BIN when set
-/// (orvantis.exe of a Windows build, say), else this build's binary.
+/// (orvantis.exe of a Windows build, ORVANTIS.EXE of a DOS build), else
+/// this build's binary.
 std::string program();
 
 /// The program that starts it: $ORVANTIS_TEST_LAUNCHER (Wine's loader for
-/// orvantis.exe), or "" when the program runs by itself.
+/// orvantis.exe, tools/dosbox-run.sh for ORVANTIS.EXE), or "" when the
+/// program runs by itself.
 std::string launcher();
 
-/// True when the program's file names are not case-sensitive: under a
-/// launcher it is the Windows build (on Wine), where, as on DOS, aECHO.TXT
-/// and AECHO.TXT are one file.
+/// The system program() runs on.
+enum class target { native, windows, dos };
+
+/// $ORVANTIS_TEST_TARGET ("windows" or "dos", which tools/wintest.sh and
+/// tools/dostest.sh set); without it, a launcher whose name has "dos" in it
+/// means DOS, any other launcher Windows, and none this build's system.
+target runtarget();
+
+/// True when the program's file names are not case-sensitive: on Windows
+/// and DOS aECHO.TXT and AECHO.TXT are one file.
 bool foldsnames();
 
-/// Why a run on `today` cannot be made with this launcher, or "": under a
-/// launcher (Wine) a date before 1970 is not faked (Wine hangs on it), so
-/// such cases stay with the native binary.
+/// Why a run on `today` cannot be made on the target, or "": under Wine a
+/// date before 1970 is not faked (Wine hangs on it), and DOS has no date
+/// before 1980; such cases stay with the native binary.
 std::string cannotfake(date today);
+
+/// Why the target cannot carry this command line and environment ("NAME=
+/// value" each) as they are, or "". DOS: a command line (a blank before
+/// each argument) over 126 characters, arguments with bytes beyond
+/// printable ASCII or with " % < > |, and values with those or with a
+/// blank at the end, which SET in a batch file cannot give.
+std::string cannotcarry(const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = {});
+
+/// Why the target cannot hold a file or directory of this name, or "": DOS
+/// has 8.3 names only (at most 8 characters, a dot and 3 more, of ASCII
+/// without blanks).
+std::string cannotname(std::string_view name);
+
+/// Why the target cannot hold these names side by side, or "": on Windows
+/// and DOS two names equal but for case are one file.
+std::string cannotholdtogether(const std::vector<std::string>& names);
 
 /// Runs program() in the current directory (through launcher() when there
 /// is one), under faketime at `clock` ("HH:MM:SS", noon by default) of
@@ -96,10 +122,13 @@ runresult runbinary(const std::vector<std::string>& args, date today = {},
 runresult runmeasured(const std::vector<std::string>& args, date today = {},
                       const std::vector<std::string>& env = {});
 
-/// Runs program() directly (no faketime, TERM unset) in the current
-/// directory with its address space cut to `addressbytes` (its data size
-/// under a launcher).
-runresult runlimited(const std::vector<std::string>& args, size_t addressbytes);
+/// Runs program() in the current directory (TERM unset; under faketime at
+/// noon of `today` when `today.year` is not 0, with `env` added to the
+/// environment) with its address space cut
+/// to `addressbytes` (its data size under Wine; on DOS, DOSBox's memory,
+/// rounded up to whole megabytes, with swapping off).
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes,
+                     date today = {}, const std::vector<std::string>& env = {});
 
 /// Runs in-process in the current directory; console text in `out`.
 runresult runinprocess(const std::vector<std::string>& args, date today,

@@ -32,6 +32,11 @@ fi
 # Wine, tools/wintest.sh says that it skipped them.
 tools/wintest.sh build
 
+# The DOS build, ORVANTIS.EXE, under DOSBox, the same way. Without a DJGPP
+# compiler or DOSBox, tools/dostest.sh says that it skipped them (in CI,
+# CI=true, it fails instead).
+tools/dostest.sh build
+
 # What a sysop installs: the Debian package, the plain install and the cron
 # line of README.md, the ZIP archives. Without their tools (lintian,
 # dpkg-dev, zip, unzip, groff) it says that it skipped them.

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Benchmark of the DOS build: ORVANTIS.EXE under DOSBox (dynamic core, with
+# cycles=max and with cycles=fixed 500000) against the Linux build, on two
+# generated logs of the same size:
+#   (w) a log of 70 days, of which the last week (a tenth) is counted
+#   (i) the whole log inside the week
+# each with a board of 400 areas. The reports of every DOS run must be
+# those of the Linux run, byte for byte. A DOSBox start alone (ORVANTIS
+# --version) is timed too: it is part of every DOS figure.
+#
+# Usage: bench/dos.sh [size]    bytes, or with k or M (powers of 1000);
+#                               default 10M
+# Environment: BENCH_RUNS  runs of each timing, the best counts (default 3)
+# Needs the builds of tools/dostest.sh and bench/run.sh: build-dos/ORVANTIS.EXE
+# and build-bench/ (orvantis, bench/genlog, bench/genareas); it makes them
+# when they are missing.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+size=${1:-10M}
+runs=${BENCH_RUNS:-3}
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+
+die() {
+  echo "bench/dos.sh: $*" >&2
+  exit 1
+}
+command -v dosbox >/dev/null 2>&1 || die "no dosbox (Debian: dosbox)"
+if [ ! -f "$root/build-dos/ORVANTIS.EXE" ]; then
+  cmake -S "$root" -B "$root/build-dos" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/djgpp.cmake" \
+    "-DDJGPP_PREFIX=${DJGPP_PREFIX:-/opt/djgpp}" >/dev/null
+  cmake --build "$root/build-dos" -j "$jobs" --target orvantis >/dev/null
+fi
+if [ ! -x "$root/build-bench/bench/genlog" ] || [ ! -x "$root/build-bench/orvantis" ]; then
+  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BENCH=ON >/dev/null
+  cmake --build "$root/build-bench" -j "$jobs" --target orvantis genlog genareas >/dev/null
+fi
+exe=$root/build-dos/ORVANTIS.EXE
+linux=$root/build-bench/orvantis
+run=$root/tools/dosbox-run.sh
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvdosbench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TERM=dumb LC_ALL=C
+end=$(date +%Y-%m-%d)
+
+# best SECONDS-VARIABLE COMMAND...: the best wall time of $runs runs, in
+# seconds with three decimals; every run must end with status 0.
+best() {
+  local var=$1 i t0 t1 us bestus=
+  shift
+  for ((i = 0; i < runs; i++)); do
+    t0=${EPOCHREALTIME/[.,]/}
+    "$@" >"$scratch/out.txt" 2>"$scratch/err.txt" || {
+      cat "$scratch/out.txt" "$scratch/err.txt" >&2
+      die "'$*' failed"
+    }
+    t1=${EPOCHREALTIME/[.,]/}
+    us=$((t1 - t0))
+    if [ -z "$bestus" ] || [ "$us" -lt "$bestus" ]; then bestus=$us; fi
+  done
+  printf -v "$var" '%s' "$(awk -v u="$bestus" 'BEGIN { printf "%.3f", u / 1e6 }')"
+}
+
+mkdir "$scratch/empty"
+pushd "$scratch/empty" >/dev/null
+best start "$run" "$exe" --version
+popd >/dev/null
+echo "DOSBox start and exit (ORVANTIS --version), cycles=fixed 500000: $start s"
+
+printf '\n%-44s %9s %12s %22s %22s\n' case log Linux "DOSBox fixed 500000" "DOSBox cycles=max"
+for c in w i; do
+  board=$scratch/$c
+  mkdir "$board"
+  if [ "$c" = w ]; then
+    days="--days 70" text="the last week of 70 days counted"
+  else
+    days="--in-window" text="the whole log inside the week"
+  fi
+  # shellcheck disable=SC2086
+  "$root/build-bench/bench/genlog" --size "$size" $days --tags 400 --end "$end" "$board/EZYMAIL.LOG"
+  "$root/build-bench/bench/genareas" --areas 400 "$board" >/dev/null
+  bytes=$(wc -c <"$board/EZYMAIL.LOG")
+  pushd "$board" >/dev/null
+  best tl "$linux" EZYMAIL.LOG
+  popd >/dev/null
+  mkdir "$scratch/want"
+  cp "$board"/*ECHO.TXT "$scratch/want/"
+  rm "$board"/*ECHO.TXT
+  pushd "$board" >/dev/null
+  best tf "$run" "$exe" EZYMAIL.LOG
+  popd >/dev/null
+  for f in "$scratch"/want/*; do
+    cmp -s "$f" "$board/$(basename "$f")" || die "($c) $(basename "$f") differs from the Linux run's"
+  done
+  pushd "$board" >/dev/null
+  ORVANTIS_DOSBOX_CYCLES=max best tm "$run" "$exe" EZYMAIL.LOG
+  popd >/dev/null
+  rm -rf "$scratch/want" "$board"
+  printf '%-44s %9s %12s %22s %22s\n' "($c) $text" "$((bytes / 1000)) kB" "$tl s" "$tf s" "$tm s"
+done
+echo
+echo "(best of $runs runs, wall time; the DOS figures include the DOSBox start; the reports of"
+echo " every DOS run were those of the Linux run, byte for byte)"

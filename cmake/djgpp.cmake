@@ -1,0 +1,46 @@
+# Cross build of ORVANTIS.EXE for DOS with a DJGPP GCC (C++20; tested with
+# GCC 12.2 for i586-pc-msdosdjgpp, which calls Debian's binutils-djgpp):
+#
+#   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake
+#   cmake --build build-dos --target orvantis
+#
+# The compiler is i586-pc-msdosdjgpp-g++ on PATH, or under DJGPP_PREFIX
+# (-DDJGPP_PREFIX=/opt/djgpp, or the environment variable of that name):
+# $DJGPP_PREFIX/bin/i586-pc-msdosdjgpp-g++. DJGPP_TRIPLE names another
+# triplet (i386-pc-msdosdjgpp, say). The result is ORVANTIS.EXE, a go32
+# stub and a COFF image; on DOS it needs CWSDPMI.EXE beside it or on PATH.
+# Tests, fuzz targets and benchmark tools are off: the whole-program tests
+# run ORVANTIS.EXE under DOSBox from a Linux build (tools/dostest.sh).
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i586)
+set(ORVANTIS_DOS ON)
+
+if(NOT DJGPP_TRIPLE)
+  set(DJGPP_TRIPLE i586-pc-msdosdjgpp)
+endif()
+if(NOT DJGPP_PREFIX AND DEFINED ENV{DJGPP_PREFIX})
+  set(DJGPP_PREFIX $ENV{DJGPP_PREFIX})
+endif()
+# try_compile() projects read this file again: they get the same settings.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DJGPP_PREFIX DJGPP_TRIPLE)
+
+if(DJGPP_PREFIX)
+  find_program(DJGPP_CXX ${DJGPP_TRIPLE}-g++ PATHS ${DJGPP_PREFIX}/bin NO_DEFAULT_PATH)
+else()
+  find_program(DJGPP_CXX ${DJGPP_TRIPLE}-g++)
+endif()
+if(NOT DJGPP_CXX)
+  message(FATAL_ERROR "No DJGPP compiler ${DJGPP_TRIPLE}-g++ on PATH or under DJGPP_PREFIX: "
+                      "give its directory with -DDJGPP_PREFIX=... (the one that holds bin/)")
+endif()
+set(CMAKE_CXX_COMPILER ${DJGPP_CXX})
+get_filename_component(DJGPP_BIN ${DJGPP_CXX} DIRECTORY)
+
+# DOS programs are NAME.EXE; GCC's link step (stubify) makes the .EXE.
+set(CMAKE_EXECUTABLE_SUFFIX .EXE)
+set(CMAKE_EXECUTABLE_SUFFIX_CXX .EXE)
+
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
