@@ -11,8 +11,9 @@
 # program, CWSDPMI.EXE and the batch file lie on C:, a scratch directory,
 # which is also where CWSDPMI puts its swap file (C:\CWSDPMI.SWP), so
 # nothing but the program's own files lands among the board's. Each
-# variable ORVANTIS_NAME=value (but ORVANTIS_TEST_* and ORVANTIS_DOSBOX_*)
-# is set with SET in the batch file: DOSBox passes no host environment.
+# variable ORVANTIS_NAME=value (but ORVANTIS_TEST_* and ORVANTIS_DOSBOX_*),
+# and TZ, by which a DOS board's AUTOEXEC.BAT tells DJGPP programs the
+# zone, is set with SET in the batch file: DOSBox passes no host environment.
 # The DOS date is the host's at DOSBox's start, so faketime in front of this
 # script sets it. Standard input is an empty file (reading the console
 # would hang headless DOSBox); what the program writes to standard error
@@ -81,7 +82,7 @@ while IFS= read -r -d '' kv; do
   value=${kv#*=}
   case $name in
     ORVANTIS_TEST_* | ORVANTIS_DOSBOX_*) continue ;;
-    ORVANTIS_*) ;;
+    ORVANTIS_* | TZ) ;;
     *) continue ;;
   esac
   [[ $name =~ ^[A-Z0-9_]+$ ]] || fail "a variable name DOS would change: $name"
