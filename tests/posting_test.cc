@@ -320,13 +320,17 @@ TEST(Posting, PacketTossedIntoTheAreas) {
 }
 
 // Two runs a second apart post two messages that the tosser keeps both of:
-// their MSGIDs differ, so neither is a dupe.
+// their MSGIDs differ, so neither is a dupe. faketime starts the clock at
+// the given time when the launch begins; Wine or DOSBox can take more than
+// a second to reach the program, so under a launcher the second run starts
+// half a minute later.
 TEST(Posting, TwoRunsASecondApart) {
   test::scopeddir board;
   makeboard();
   putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
+  const char* later = test::launcher().empty() ? "12:00:01" : "12:00:30";
   ASSERT_EQ(0, test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv, "12:00:00").status);
-  ASSERT_EQ(0, test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv, "12:00:01").status);
+  ASSERT_EQ(0, test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv, later).status);
   const std::vector<std::string> packets = files("INBOUND");
   ASSERT_EQ(2u, packets.size());
   std::set<std::string> ids;
