@@ -1,0 +1,33 @@
+#include "doswriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace orv {
+namespace {
+
+TEST(DosWriter, WritesCrLfLineEnds) {
+  std::string s;
+  doswriter w(&s);
+  w.put("a\nb\n\n");
+  w.put(int64_t{-42});
+  w.blanks(40);
+  w.put("x\n");
+  EXPECT_EQ("a\r\nb\r\n\r\n-42" + std::string(40, ' ') + "x\r\n", s);
+}
+
+TEST(DosWriter, FailedWriteIsSticky) {
+  std::FILE* f = std::fopen("/dev/full", "wb");
+  if (f == nullptr) GTEST_SKIP() << "no /dev/full";
+  doswriter w(f);
+  w.put(std::string(100000, 'x'));
+  EXPECT_FALSE(w.flush());
+  w.put("y");
+  EXPECT_FALSE(w.ok());
+  std::fclose(f);
+}
+
+}  // namespace
+}  // namespace orv
