@@ -19,6 +19,7 @@
 #include "echotags.h"
 #include "fuzzing.h"
 #include "msgareas.h"
+#include "tagtables.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void checkgroups(const echotags& t, std::string_view recs, size_t chunk, const s
   echotags table = t;
   memsource src(recs, chunk);
   assigngroupsfrom(src, table, s.layout);
-  FUZZCHECK(fuzz::samecounts(table, t));
+  FUZZCHECK(support::samecounts(table, t));
   FUZZCHECK(fuzz::groupsof(table) == expectedgroups(t, recs, s));
 }
 

@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tagtables.h"
+
 namespace orv {
 namespace {
 
-std::string show(const echotags& t) {
-  std::string out;
-  for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
-           "=" + std::to_string(t.numtag(x)) + ";";
-  }
-  return out;
-}
+using support::tallytext;
 
 TEST(EchoTags, SlotsInFirstMetOrder) {
   echotags t;
@@ -26,7 +21,8 @@ TEST(EchoTags, SlotsInFirstMetOrder) {
   t.record("fido.sysop", 1, direction::incoming);  // case matters
   t.record("EMPTY", 0, direction::incoming);       // count 0 still makes a slot
   t.record("NEG", -4, direction::outgoing);
-  EXPECT_EQ("NET.CHAT 2/7=9;FIDO.SYSOP 12/0=12;fido.sysop 1/0=1;EMPTY 0/0=0;NEG 0/-4=-4;", show(t));
+  EXPECT_EQ("NET.CHAT 2/7=9;FIDO.SYSOP 12/0=12;fido.sysop 1/0=1;EMPTY 0/0=0;NEG 0/-4=-4;",
+            tallytext(t));
   EXPECT_EQ(2u, t.find("FIDO.SYSOP"));
   EXPECT_EQ(0u, t.find("FIDO"));
   EXPECT_EQ(0, t.group(2));

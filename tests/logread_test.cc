@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "readermodel.h"
+#include "tagtables.h"
 #include "testutil.h"
 
 namespace orv {
@@ -55,11 +56,7 @@ std::string tallyof(std::string_view log, date today = {18, 1, 1993}) {
     window w = tallylog(r, today, t, width);
     EXPECT_EQ(windowstart(today), w.first);
     EXPECT_TRUE(r.metend()) << "the log is read to its end";
-    std::string& o = out[static_cast<int>(width)];
-    for (size_t x = 1; x <= t.numoftags(); ++x) {
-      o += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
-           "=" + std::to_string(t.numtag(x)) + ";";
-    }
+    out[static_cast<int>(width)] = support::tallytext(t);
   }
   EXPECT_EQ(out[0], out[1]) << "the widths differ";
   return out[0];
