@@ -4,6 +4,14 @@
 
 namespace orv {
 
+namespace {
+
+// A word read keeping one byte more than the longest key any set may hold
+// is told apart from every key of every set.
+constexpr size_t wordkeep = keyset::longestkey + 1;
+
+}  // namespace
+
 int findword(dosreader& r, const keyset& keys) {
   std::string w;
   for (;;) {
@@ -17,9 +25,8 @@ int findword(dosreader& r, const keyset& keys) {
     });
     if (k >= 0) return k;
     // The block could not tell about the next word: it is read the plain
-    // way, and the search goes on in place behind it. A key has 16 bytes
-    // at most, so 17 kept bytes tell a longer word from every key.
-    if (!r.word(w, 17)) return -1;
+    // way, and the search goes on in place behind it.
+    if (!r.word(w, wordkeep)) return -1;
     if (k = keys.find(w); k >= 0) return k;
   }
 }
