@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "dostext.h"
+#include "echotags.h"
 #include "textmasks.h"
 
 // The in-place reads run once for each entry of the log: they must be
@@ -175,6 +177,13 @@ class blocktext {
   /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
   ORV_HOT_INLINE textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
     return Form::classify(p, f);
+  }
+  /// A tag that starts among the 64 bytes from a position where roomat()
+  /// held: the bytes its look-up key reads from its start are in the block.
+  ORV_HOT_INLINE paddedtag padded(std::string_view tag) const {
+    static_assert(ahead - 64 >= paddedtag::readable);
+    assert(last_ - reinterpret_cast<const unsigned char*>(tag.data()) >= paddedtag::readable);
+    return paddedtag(tag);
   }
   /// The candidates of the 64 bytes from p, where roomat(p) and p[-1] is
   /// readable.

@@ -197,39 +197,12 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
   return wordsat(q, text.at(q), out);
 }
 
-// Entries read in place: recorded one at a time in a small table, a batch
-// at a time in a large one, whose look-ups then wait for memory together.
-class entrybatch {
- public:
-  explicit entrybatch(echotags& table) : table_(table) {}
-  void add(const unsigned char* blockend, std::string_view tag, int64_t count, direction dir) {
-    if (!table_.large()) {
-      table_.record(echotags::entry{paddedtag(tag, blockend), count, dir});
-      return;
-    }
-    items_[n_++] = {paddedtag(tag, blockend), count, dir};
-    if (n_ == size) flush();
-  }
-  void flush() {
-    table_.record(std::span(items_, n_));
-    n_ = 0;
-  }
-
- private:
-  // Large enough that a large table's look-ups, started ahead, overlap
-  // over most of the batch.
-  static constexpr size_t size = 256;
-  echotags& table_;
-  echotags::entry items_[size];
-  size_t n_ = 0;
-};
-
 // Tallies the entries of `text` from `p` on in place, up to the first one
 // the block cannot tell about. Returns where the plain reads go on; `key` is
 // then the key just read, or -1 when the next word is still to be read.
 template <class Form>
 ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
-                                                 const unsigned char* p, entrybatch& out,
+                                                 const unsigned char* p, echotags::entrybatch& out,
                                                  int& key) {
   for (;;) {
     chunk c;
@@ -246,7 +219,7 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
       p = e.countend;
       continue;
     }
-    out.add(text.end(), e.tag, count, directionof(hit.key));
+    out.add({text.padded(e.tag), count, directionof(hit.key)});
     p = e.end;
   }
 }
@@ -255,12 +228,12 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
 // for those with AVX2: there every call is inlined (gnu::flatten), so that
 // the whole loop is compiled for AVX2, the classifier's form with it.
 const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
-                                entrybatch& out, int& key) {
+                                echotags::entrybatch& out, int& key) {
   return tallyinplace(blocktext(first, last), first, out, key);
 }
 #if defined(ORVANTIS_AVX2)
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const unsigned char* tallyblockavx2(
-    const unsigned char* first, const unsigned char* last, entrybatch& out, int& key) {
+    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out, int& key) {
   return tallyinplace(blocktext<textmasks::avx2form>(first, last), first, out, key);
 }
 #endif
@@ -272,7 +245,7 @@ void tally(dosreader& log, echotags& table, textwidth width) {
 #else
   static_cast<void>(width);
 #endif
-  entrybatch batch(table);
+  echotags::entrybatch batch(table);
   std::string word;
   while (!log.metend()) {
     int key = -1;

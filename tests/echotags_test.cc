@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 #include <vector>
 
+#include "keyscan.h"
 #include "tagtables.h"
 
 namespace orv {
@@ -68,20 +68,22 @@ TEST(EchoTags, EntriesReadInPlaceMeetTheSameSlots) {
   for (size_t filler : {size_t{0}, size_t{50000}}) {
     echotags t;
     for (size_t i = 0; i < filler; ++i) t.record("F" + std::to_string(i), 1, direction::incoming);
-    std::string buffer;  // the tags one after another, with room behind the last
+    // The tags one after another in a block, with room behind the last.
+    std::string buffer;
     for (const std::string& tag : tags) buffer += tag;
-    buffer += std::string(8, ' ');
-    std::vector<echotags::entry> batch;
+    buffer += std::string(blocktext<>::ahead, ' ');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    const blocktext text(bytes, bytes + buffer.size());
+    echotags::entrybatch batch(t);
     size_t at = 0;
     for (const std::string& tag : tags) {
-      const std::string_view view(buffer.data() + at, tag.size());
-      const echotags::entry e{paddedtag(view, buffer.data() + buffer.size()), 3,
+      const echotags::entry e{text.padded({buffer.data() + at, tag.size()}), 3,
                               direction::outgoing};
       t.record(e);
-      batch.push_back(e);
+      batch.add(e);
       at += tag.size();
     }
-    t.record(std::span<const echotags::entry>(batch));
+    batch.flush();
     for (const std::string& tag : tags) t.record(tag, 1, direction::incoming);
     ASSERT_EQ(filler + tags.size(), t.numoftags()) << filler;
     for (size_t i = 0; i < tags.size(); ++i) {
