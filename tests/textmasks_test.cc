@@ -10,18 +10,16 @@
 namespace orv {
 namespace {
 
-// The SSE2 and AVX2 classifiers against the plain one, on bytes around
-// every edge they care about, with the byte filters of real key sets and
-// random ones.
-TEST(TextMasks, ClassifiersAgree) {
+// A form of the classifier against the plain one, on bytes around every
+// edge they care about, with the byte filters of real key sets and random
+// ones.
+template <class Form>
+void agreeswithplain() {
   static const unsigned char bytes[] = {'T', 'S', 'o',  ' ',  '\t', '\n', '\v', '\f', '\r', 'P',
                                         'W', '-', 0x08, 0x0E, 0x1F, 0x21, 0x00, 0x80, 0xFF, 0xD4};
   constexpr keyset entrykeys{"Tossed", "Scanned"};
   constexpr keyset headerkey{"----------"};
   const textmasks::bytefilter real[] = {entrykeys.filter(), headerkey.filter(), {}};
-#if defined(ORVANTIS_AVX2)
-  const bool avx2 = textmasks::avx2::usable();
-#endif
   std::mt19937 rng(7);
   unsigned char buf[1 + 64];
   const unsigned char* p = buf + 1;  // candidates() looks at p[-1]
@@ -33,24 +31,30 @@ TEST(TextMasks, ClassifiersAgree) {
       f.value = static_cast<unsigned char>(bytes[rng() % std::size(bytes)] | f.spread);
     }
     const textmasks::masks want = textmasks::plain::classify(p, f);
-    const uint64_t wantcand = textmasks::plain::candidates(p, f);
-    const textmasks::masks fast = textmasks::classify(p, f);
-    ASSERT_EQ(want.blank, fast.blank);
-    ASSERT_EQ(want.cr, fast.cr);
-    ASSERT_EQ(want.firsts, fast.firsts);
-    ASSERT_EQ(wantcand, textmasks::candidates(p, f));
-#if defined(ORVANTIS_AVX2)
-    if (avx2) {
-      const textmasks::masks wide = textmasks::avx2form::classify(p, f);
-      ASSERT_EQ(want.blank, wide.blank);
-      ASSERT_EQ(want.cr, wide.cr);
-      ASSERT_EQ(want.firsts, wide.firsts);
-      ASSERT_EQ(wantcand, textmasks::avx2form::candidates(p, f));
-    }
-#endif
+    const textmasks::masks got = Form::classify(p, f);
+    ASSERT_EQ(want.blank, got.blank);
+    ASSERT_EQ(want.cr, got.cr);
+    ASSERT_EQ(want.firsts, got.firsts);
+    ASSERT_EQ(textmasks::plain::candidates(p, f), Form::candidates(p, f));
   }
+}
+
+// The form every processor runs: SSE2 on x86-64, else the plain one.
+TEST(TextMasks, DefaultFormAgreesWithPlain) {
+#if !defined(__SSE2__)
+  GTEST_SKIP() << "no SSE2: the default form is the plain one";
+#endif
+  agreeswithplain<textmasks::defaultform>();
+}
+
+TEST(TextMasks, Avx2FormAgreesWithPlain) {
 #if defined(ORVANTIS_AVX2)
-  if (!avx2) GTEST_SKIP() << "this processor has no AVX2: its classifier was not tried";
+  if (!textmasks::avx2::usable()) {
+    GTEST_SKIP() << "this processor has no AVX2: its classifier was not tried";
+  }
+  agreeswithplain<textmasks::avx2form>();
+#else
+  GTEST_SKIP() << "no AVX2 form in this build";
 #endif
 }
 
