@@ -189,9 +189,9 @@ TEST(Run, BoardName) {
 }
 
 // Only a name that is well-formed UTF-8 throughout is cut at a character:
-// each sequence below stands at the start of a name whose last character,
-// a 2-byte one, starts at byte 28, so the cut is at 28 when the name is
-// UTF-8 and at 29 when it is not.
+// each sequence below stands at the start, and then at the end, of a name
+// with a 2-byte character at bytes 28 and 29, so the cut is at 28 when the
+// name is UTF-8 and at 29 when it is not.
 TEST(Run, BoardNameIsUtf8OnlyWhenWellFormed) {
   struct {
     std::string_view sequence;
@@ -229,13 +229,17 @@ TEST(Run, BoardNameIsUtf8OnlyWhenWellFormed) {
       {"\xF0\x9F\x41\xA7", false},
       {"\xC3", false},
       {"\xE2\x82", false},
+      {"\xF0\x9F\x93", false},
   };
   for (const auto& c : cases) {
-    std::string name(c.sequence);
-    name += std::string(28 - name.size(), 'a') + "\xC3\xA9";
-    const size_t cut = c.wellformed ? 28 : 29;
-    EXPECT_EQ(test::visible(name.substr(0, cut)), test::visible(boardname(name.c_str())))
-        << test::visible(c.sequence);
+    const std::string seq(c.sequence);
+    const std::string atstart = seq + std::string(28 - seq.size(), 'a') + "\xC3\xA9";
+    const std::string atend = std::string(28, 'a') + "\xC3\xA9" + seq;
+    for (const std::string& name : {atstart, atend}) {
+      const size_t cut = c.wellformed ? 28 : 29;
+      EXPECT_EQ(test::visible(name.substr(0, cut)), test::visible(boardname(name.c_str())))
+          << test::visible(name);
+    }
   }
 }
 
