@@ -162,9 +162,9 @@ class keyset {
 /// A block's bytes as the in-place reads see them: from any position where
 /// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
 /// a classified chunk and the bytes a key compare reads from a word that
-/// starts among them; a tag that starts among them thus has the eight bytes
-/// from its start in the block too, however short it is. `Form` is the
-/// classifier's form (textmasks.h).
+/// starts among them; a tag that starts among them thus has the
+/// paddedtag::readable bytes from its start in the block too, however short
+/// it is (padded()). `Form` is the classifier's form (textmasks.h).
 template <class Form = textmasks::defaultform>
 class blocktext {
  public:
