@@ -242,7 +242,9 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   if (!text.roomat(from)) return {-1, from};
   c = {from, text.at(from, f)};
   // A word may start at `from`, bit 0.
-  for (uint64_t s = c.m.firsts & textmasks::wordstarts(c.m, true); s != 0; s &= s - 1) {
+  // A word starts at a byte behind white space, or at `from`; a filter's
+  // byte is no white space but where spelledat() finds no key.
+  for (uint64_t s = c.m.firsts & textmasks::behind(c.m.blank, 1); s != 0; s &= s - 1) {
     const auto i = static_cast<unsigned>(std::countr_zero(s));
     // A CR before the word may join it to the one before it.
     const int k = (textmasks::behind(c.m.cr) >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);

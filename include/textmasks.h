@@ -9,6 +9,7 @@
 #ifndef ORVANTIS_TEXTMASKS_H_
 #define ORVANTIS_TEXTMASKS_H_
 
+#include <bit>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -33,6 +34,16 @@ struct masks {
 // so it parts words only where white space stands beside it; the masks
 // take it for white space, and tell where the words are wherever
 // crjoins() is empty.
+
+/// The index of the lowest set bit of `bits`, which has one. Said so to the
+/// compiler, std::countr_zero() needs no test for 0 (and the sanitizer
+/// build checks it).
+constexpr unsigned lowestbit(uint64_t bits) {
+#if defined(__GNUC__)
+  if (bits == 0) __builtin_unreachable();
+#endif
+  return static_cast<unsigned>(std::countr_zero(bits));
+}
 
 /// The bits of `bits` moved one byte on: the bytes right behind them.
 /// `first` is the bit of byte 0, from the byte before the 64.
@@ -61,12 +72,6 @@ constexpr uint64_t crjoins(const masks& m) {
 
 /// White space that parts words wherever it stands: all of it but CRs.
 constexpr uint64_t separators(const masks& m) { return m.blank & ~m.cr; }
-
-/// The masks of the bytes from byte `o` on, `o` < 64; the bytes behind the
-/// 64 show as word bytes that are no CR.
-constexpr masks from(const masks& m, unsigned o) {
-  return {m.blank >> o, m.cr >> o, m.firsts >> o};
-}
 
 /// A few byte values that a key search looks at first: the bytes c with
 /// (c | spread) == value. One compare for keys of several first bytes;

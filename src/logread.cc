@@ -45,7 +45,19 @@ constexpr size_t entrykeep = entrykeys.longest() + 1;
 // last, and between them words that carry nothing ("messages to").
 constexpr int tagword = 3;
 
-direction directionof(int key) { return entrykinds[static_cast<size_t>(key)].dir; }
+// The keys of the outgoing entries, bit i for key i: a key's direction
+// without a load from the table, as the hot loop has few registers to
+// spare for its address.
+constexpr unsigned outgoingkeys = [] {
+  unsigned bits = 0;
+  for (size_t i = 0; i < std::size(entrykinds); ++i) {
+    if (entrykinds[i].dir == direction::outgoing) bits |= 1u << i;
+  }
+  return bits;
+}();
+direction directionof(int key) {
+  return (outgoingkeys >> key & 1) != 0 ? direction::outgoing : direction::incoming;
+}
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {
@@ -168,7 +180,8 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, const textmasks::masks& m, e
   }
   // The tag must end inside what is known.
   if (ends == 0) return false;
-  const auto at = [](uint64_t b) { return static_cast<unsigned>(std::countr_zero(b)); };
+  // Four word ends behind q mean four word starts: none of these is 0.
+  const auto at = textmasks::lowestbit;
   const unsigned etag = at(ends);
   // The words are where the masks say unless a CR joins two of them, up to
   // the byte behind the tag.
@@ -189,7 +202,9 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
                               entrywords& out) {
   if (c.base != nullptr) {
     const auto o = static_cast<size_t>(q - c.base);
-    if (o < 64 && wordsat(q, textmasks::from(c.m, static_cast<unsigned>(o)), out)) {
+    // The masks of the bytes from q: those behind the chunk show as word
+    // bytes that are no CR.
+    if (o < 64 && wordsat(q, textmasks::masks{c.m.blank >> o, c.m.cr >> o, 0}, out)) {
       return true;
     }
   }
