@@ -2,17 +2,18 @@
 //
 // Input: one byte for a block size (tiny, or 80 to 461 bytes), one for the
 // source's chunk size, one for the number of operations, that many
-// operation bytes, then the text. The operations (tests/readermodel.h) run
-// with the default block size and whole reads, with the chosen sizes, and
-// on the plain model of the reading rules: the three traces must be the
-// same, and no read may break the reader's promises.
+// operation bytes, then the text. The operations
+// (tests/support/readermodel.h) run with the default block size and whole
+// reads, with the chosen sizes, and on the plain model of the reading
+// rules: the three traces must be the same, and no read may break the
+// reader's promises.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "../tests/readermodel.h"
 #include "dostext.h"
 #include "fuzzing.h"
+#include "readermodel.h"
 
 namespace {
 

@@ -77,17 +77,6 @@ class cursor {
 
 namespace orv::fuzz {
 
-/// Whether two tag tables hold the same tags with the same counts.
-inline bool samecounts(const echotags& a, const echotags& b) {
-  if (a.numoftags() != b.numoftags()) return false;
-  for (size_t x = 1; x <= a.numoftags(); ++x) {
-    if (a.tag(x) != b.tag(x) || a.numtag(x) != b.numtag(x) || a.status(x) != b.status(x)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 /// The groups of a table's slots, slot 0 (always 0) first.
 inline std::vector<unsigned char> groupsof(const echotags& t) {
   std::vector<unsigned char> g(t.numoftags() + 1, 0);

@@ -4,18 +4,19 @@
 // for a block size (tiny, or 80 to 461 bytes), one for the source's chunk
 // size, then the log. The log is tallied with the default block size and
 // with the chosen one, and twice by a plain word-at-a-time reading of the
-// log's rules (tests/readermodel.h), once with the reader's own word reads
-// and once on the plain model of the reading rules; the tables must agree,
-// and each must be consistent in itself.
+// log's rules (tests/support/readermodel.h), once with the reader's own
+// word reads and once on the plain model of the reading rules; the tables
+// must agree, and each must be consistent in itself.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "../tests/readermodel.h"
 #include "dostext.h"
 #include "echotags.h"
 #include "fuzzing.h"
 #include "logread.h"
+#include "readermodel.h"
+#include "tagtables.h"
 
 namespace {
 
@@ -59,18 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   echotags t2;
   window w2 = tallylog(r2, today, t2, textwidth::narrow);
   FUZZCHECK(w2.first == w1.first && w2.today == w1.today);
-  FUZZCHECK(fuzz::samecounts(t2, t1));
+  FUZZCHECK(support::samecounts(t2, t1));
 
   memsource src3(log, chunk);
   dosreader r3(src3, block);
   model::realreader plainreads(r3);
   echotags t3;
   model::plaintally(plainreads, today, t3);
-  FUZZCHECK(fuzz::samecounts(t3, t1));
+  FUZZCHECK(support::samecounts(t3, t1));
 
   model::plainreader m(log);
   echotags t4;
   model::plaintally(m, today, t4);
-  FUZZCHECK(fuzz::samecounts(t4, t1));
+  FUZZCHECK(support::samecounts(t4, t1));
   return 0;
 }

@@ -36,7 +36,7 @@ rm -rf corpus
 mkdir -p corpus/dostext corpus/logread corpus/netlist corpus/msgareas corpus/run
 
 # --- dostext: block byte, chunk byte, operation count, operations, text.
-# Operations (tests/readermodel.h): 0 word, 1+8k word keeping k bytes,
+# Operations (tests/support/readermodel.h): 0 word, 1+8k word keeping k bytes,
 # 2 skipword, 3 number, 4+8(n-1) chars(n), 5 skipblank, 6+8s findword with
 # key set s, 7+8p every key of set p%8 to the end with the (p/8)%5 words
 # behind each read. Block bytes from 128 on give blocks of 80 to 461 bytes.

@@ -20,6 +20,7 @@
 #include "echotags.h"
 #include "fuzzing.h"
 #include "msgareas.h"
+#include "tagtables.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void checkgroups(const echotags& t, std::string_view recs, size_t chunk, const s
   echotags table = t;
   memsource src(recs, chunk);
   assigngroupsfrom(src, table, s.layout);
-  FUZZCHECK(fuzz::samecounts(table, t));
+  FUZZCHECK(support::samecounts(table, t));
   FUZZCHECK(fuzz::groupsof(table) == expectedgroups(t, recs, s));
 }
 

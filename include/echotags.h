@@ -25,20 +25,25 @@ inline int64_t addcount(int64_t a, int64_t b) {
 
 enum class direction { incoming = 0, outgoing = 1 };
 
-/// A tag read in place from a larger buffer that holds at least the eight
-/// bytes from its start, however short the tag: its look-up key is then
-/// made from two loads, without a copy.
+template <class Form>
+class blocktext;  // keyscan.h
+
+/// A tag read in place from a block that holds at least `readable` bytes
+/// from its start, however short the tag: its look-up key is then made
+/// from two loads, without a copy. Only a block read in place makes one
+/// (blocktext::padded()), which holds `readable` to how far it reads.
 class paddedtag {
  public:
-  /// `tag` lies in a buffer that goes on to `bufend`.
-  paddedtag(std::string_view tag, const void* bufend) : tag_(tag) {
-    assert(static_cast<const char*>(bufend) - tag.data() >= 8);
-    static_cast<void>(bufend);
-  }
+  static constexpr ptrdiff_t readable = 8;
+
   paddedtag() = default;
   std::string_view view() const { return tag_; }
 
  private:
+  template <class Form>
+  friend class blocktext;
+  explicit paddedtag(std::string_view tag) : tag_(tag) {}
+
   std::string_view tag_;
 };
 
@@ -58,10 +63,6 @@ class echotags {
     int64_t count;
     direction dir;
   };
-  /// Records the entries in order, as record() would one by one; for a
-  /// large table the look-ups are started ahead, so that their waits for
-  /// memory overlap.
-  void record(std::span<const entry> batch);
   /// Records one entry, as record() would.
   void record(const entry& e) {
     if (e.tag.view().size() > 16) {
@@ -70,8 +71,35 @@ class echotags {
     }
     addshort(shortkey(e.tag), e.tag.view(), e.count, e.dir);
   }
-  /// Whether record() of a batch pays over one entry at a time.
-  bool large() const { return large_; }
+
+  /// Entries read in place, recorded in order as record() would one by
+  /// one: at once in a small table; in a large one a batch at a time, whose
+  /// look-ups are started ahead so that their waits for memory overlap.
+  /// The one place that decides which. flush() before the tags' bytes go.
+  class entrybatch {
+   public:
+    explicit entrybatch(echotags& table) : table_(table) {}
+    void add(const entry& e) {
+      if (!table_.large_) {
+        table_.record(e);
+        return;
+      }
+      items_[n_++] = e;
+      if (n_ == size) flush();
+    }
+    void flush() {
+      table_.recordahead(std::span<const entry>(items_, n_));
+      n_ = 0;
+    }
+
+   private:
+    // Large enough that a large table's look-ups, started ahead, overlap
+    // over most of the batch.
+    static constexpr size_t size = 256;
+    echotags& table_;
+    entry items_[size];
+    size_t n_ = 0;
+  };
 
   /// The slot holding `tag`, or 0 when it is not in the table.
   size_t find(std::string_view tag) const;
@@ -159,6 +187,9 @@ class echotags {
   }
   size_t home(uint64_t hash) const { return static_cast<size_t>(hash >> shift_); }
   static tagkey keyof(std::string_view tag);
+  // Records the entries of a batch in order, as record() would one by one,
+  // each look-up started ahead.
+  void recordahead(std::span<const entry> batch);
   /// The index position holding `tag`, or the free one where it would go.
   size_t probe(std::string_view tag, const tagkey& k) const {
     if (k.len <= 16) return probeshort(k);

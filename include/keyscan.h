@@ -5,15 +5,19 @@
 #ifndef ORVANTIS_KEYSCAN_H_
 #define ORVANTIS_KEYSCAN_H_
 
+#include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
 #include "dostext.h"
+#include "echotags.h"
 #include "textmasks.h"
 
 // The in-place reads run once for each entry of the log: they must be
@@ -34,49 +38,29 @@ inline uint64_t load8(const void* p) {
   return v;
 }
 
-/// A block's bytes as the in-place reads see them: from any position where
-/// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
-/// a classified chunk and the 17 bytes a key compare reads from a word that
-/// starts among them; a tag that starts among them thus has the eight bytes
-/// from its start in the block too, however short it is. `Form` is the
-/// classifier's form (textmasks.h).
-template <class Form = textmasks::defaultform>
-class blocktext {
- public:
-  static constexpr ptrdiff_t ahead = 64 + 17;
-
-  blocktext(const unsigned char* first, const unsigned char* last) : first_(first), last_(last) {}
-  const unsigned char* begin() const { return first_; }
-  const unsigned char* end() const { return last_; }
-  bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
-  /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
-  ORV_HOT_INLINE textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
-    return Form::classify(p, f);
-  }
-  /// The candidates of the 64 bytes from p, where roomat(p) and p[-1] is
-  /// readable.
-  ORV_HOT_INLINE uint64_t candidates(const unsigned char* p, textmasks::bytefilter f) const {
-    return Form::candidates(p, f);
-  }
-
- private:
-  const unsigned char* first_;
-  const unsigned char* last_;
-};
-
-/// Words that the key search looks for: one to four keys of 1 to 16 bytes,
-/// none with white space, with at most two distinct first bytes. A set that
-/// breaks these rules throws std::invalid_argument, so that a constexpr set
-/// does not compile. The set refers to the keys' text, which must outlive it.
+/// Words that the key search looks for: one to four keys of 1 to
+/// `longestkey` bytes, none with white space, with at most two distinct
+/// first bytes. A set that breaks these rules throws std::invalid_argument,
+/// so that a constexpr set does not compile. The set refers to the keys'
+/// text, which must outlive it.
 class keyset {
  public:
-  constexpr keyset(std::initializer_list<std::string_view> keys) {
+  /// The longest key a set may hold: its compare reads two words of eight.
+  static constexpr size_t longestkey = 16;
+  /// The bytes spelledat() reads from a word's start: the longest key and
+  /// the byte behind it.
+  static constexpr size_t spelledreach = longestkey + 1;
+
+  constexpr keyset(std::initializer_list<std::string_view> keys)
+      : keyset(std::span(keys.begin(), keys.size())) {}
+  constexpr explicit keyset(std::span<const std::string_view> keys) {
     if (keys.size() == 0 || keys.size() > 4) throw std::invalid_argument("one to four keys");
     for (std::string_view k : keys) {
-      if (k.empty() || k.size() > 16) throw std::invalid_argument("keys of 1 to 16 bytes");
+      if (k.empty() || k.size() > longestkey) throw std::invalid_argument("keys of 1 to 16 bytes");
       for (char c : k) {
         if (isblankbyte(static_cast<unsigned char>(c))) throw std::invalid_argument("white space");
       }
+      longest_ = std::max(longest_, k.size());
       key& e = keys_[n_++];
       e.text = k;
       e.first = static_cast<unsigned char>(k[0]);
@@ -96,8 +80,11 @@ class keyset {
     filter_.value = static_cast<unsigned char>(first_[0] | filter_.spread);
   }
 
-  size_t size() const { return n_; }
-  std::string_view text(size_t i) const { return keys_[i].text; }
+  constexpr size_t size() const { return n_; }
+  constexpr std::string_view text(size_t i) const { return keys_[i].text; }
+  /// The length of the set's longest key: a word read keeping one byte
+  /// more is told apart from every key.
+  constexpr size_t longest() const { return longest_; }
   /// The bytes a search looks at first: the keys' first bytes, and the few
   /// that differ from them only where they differ from each other.
   textmasks::bytefilter filter() const { return filter_; }
@@ -111,7 +98,7 @@ class keyset {
   }
 
   /// The key spelled at c, a word start whose byte passes filter(),
-  /// with 17 bytes behind it readable: its index, -1 for none, -2 when a CR
+  /// with spelledreach bytes from it readable: its index, -1 for none, -2 when a CR
   /// among the letters or right behind them leaves it open.
   int spelledat(const unsigned char* c) const {
     // Mostly one key starts with c's byte: the branch on it is well
@@ -166,9 +153,47 @@ class keyset {
   };
   key keys_[4] = {};
   size_t n_ = 0;
+  size_t longest_ = 0;
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
   textmasks::bytefilter filter_;
+};
+
+/// A block's bytes as the in-place reads see them: from any position where
+/// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
+/// a classified chunk and the bytes a key compare reads from a word that
+/// starts among them; a tag that starts among them thus has the
+/// paddedtag::readable bytes from its start in the block too, however short
+/// it is (padded()). `Form` is the classifier's form (textmasks.h).
+template <class Form = textmasks::defaultform>
+class blocktext {
+ public:
+  static constexpr ptrdiff_t ahead = 64 + keyset::spelledreach;
+
+  blocktext(const unsigned char* first, const unsigned char* last) : first_(first), last_(last) {}
+  const unsigned char* begin() const { return first_; }
+  const unsigned char* end() const { return last_; }
+  bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
+  /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
+  ORV_HOT_INLINE textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
+    return Form::classify(p, f);
+  }
+  /// A tag that starts among the 64 bytes from a position where roomat()
+  /// held: the bytes its look-up key reads from its start are in the block.
+  ORV_HOT_INLINE paddedtag padded(std::string_view tag) const {
+    static_assert(ahead - 64 >= paddedtag::readable);
+    assert(last_ - reinterpret_cast<const unsigned char*>(tag.data()) >= paddedtag::readable);
+    return paddedtag(tag);
+  }
+  /// The candidates of the 64 bytes from p, where roomat(p) and p[-1] is
+  /// readable.
+  ORV_HOT_INLINE uint64_t candidates(const unsigned char* p, textmasks::bytefilter f) const {
+    return Form::candidates(p, f);
+  }
+
+ private:
+  const unsigned char* first_;
+  const unsigned char* last_;
 };
 
 /// The masks of the 64 bytes from `base`; no chunk while base is null.
@@ -182,7 +207,9 @@ struct chunk {
 inline const unsigned char* settlebefore(const unsigned char* from, const unsigned char* c) {
   for (; c - from >= 64; c -= 64) {
     const textmasks::masks m = textmasks::classify(c - 64, {});
-    if (const uint64_t safe = m.blank & ~m.cr; safe != 0) return c - 1 - std::countl_zero(safe);
+    if (const uint64_t safe = textmasks::separators(m); safe != 0) {
+      return c - 1 - std::countl_zero(safe);
+    }
   }
   while (c != from) {
     --c;
@@ -215,10 +242,12 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   if (!text.roomat(from)) return {-1, from};
   c = {from, text.at(from, f)};
   // A word may start at `from`, bit 0.
-  for (uint64_t s = c.m.firsts & (c.m.blank << 1 | 1); s != 0; s &= s - 1) {
+  // A word starts at a byte behind white space, or at `from`; a filter's
+  // byte is no white space but where spelledat() finds no key.
+  for (uint64_t s = c.m.firsts & textmasks::behind(c.m.blank, 1); s != 0; s &= s - 1) {
     const auto i = static_cast<unsigned>(std::countr_zero(s));
     // A CR before the word may join it to the one before it.
-    const int k = (c.m.cr << 1 >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
+    const int k = (textmasks::behind(c.m.cr) >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
     if (k >= 0) return {k, c.base + i};
     if (k == -2) return {-1, settlebefore(from, c.base + i)};
   }

@@ -3,17 +3,32 @@
 //
 // The log is read as a stream of words, so line ends carry no meaning. A date
 // header is the word "----------" followed by day, one byte, a three-letter
-// month, one byte and year. An entry is "Tossed" (incoming) or "Scanned"
-// (outgoing), a count, two words, and the echo tag; "Packet" in place of the
-// count makes it no entry.
+// month, one byte and year. An entry is one of the keys of `entrykinds`, a
+// count, two words, and the echo tag; "Packet" in place of the count makes
+// it no entry.
 #ifndef ORVANTIS_LOGREAD_H_
 #define ORVANTIS_LOGREAD_H_
+
+#include <iterator>
+#include <string_view>
 
 #include "dates.h"
 #include "dostext.h"
 #include "echotags.h"
 
 namespace orv {
+
+/// The key of an entry and the direction of the messages it counts.
+struct entrykind {
+  std::string_view key;
+  direction dir;
+};
+/// The entries of the log: the one table of their keys, which every
+/// reading of an entry takes its key and direction from.
+inline constexpr entrykind entrykinds[] = {
+    {"Tossed", direction::incoming},
+    {"Scanned", direction::outgoing},
+};
 
 /// The window's first day: today and the six days before it make the week.
 /// February has 29 days in Gregorian leap years.

@@ -9,6 +9,7 @@
 #ifndef ORVANTIS_TEXTMASKS_H_
 #define ORVANTIS_TEXTMASKS_H_
 
+#include <bit>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -27,6 +28,50 @@ struct masks {
   uint64_t cr;      // CR
   uint64_t firsts;  // a byte of the filter asked for
 };
+
+// Words in the masks. White space parts words, and a word starts at a byte
+// that is none behind one that is. A CR is dropped when the text is read,
+// so it parts words only where white space stands beside it; the masks
+// take it for white space, and tell where the words are wherever
+// crjoins() is empty.
+
+/// The index of the lowest set bit of `bits`, which has one. Said so to the
+/// compiler, std::countr_zero() needs no test for 0 (and the sanitizer
+/// build checks it).
+constexpr unsigned lowestbit(uint64_t bits) {
+#if defined(__GNUC__)
+  if (bits == 0) __builtin_unreachable();
+#endif
+  return static_cast<unsigned>(std::countr_zero(bits));
+}
+
+/// The bits of `bits` moved one byte on: the bytes right behind them.
+/// `first` is the bit of byte 0, from the byte before the 64.
+constexpr uint64_t behind(uint64_t bits, uint64_t first = 0) { return bits << 1 | first; }
+
+/// Where words start: bytes that are no white space behind one that is.
+/// `blankbefore`: the byte before the 64 counts as white space, so that a
+/// word may start at byte 0.
+constexpr uint64_t wordstarts(const masks& m, bool blankbefore) {
+  return ~m.blank & behind(m.blank, blankbefore);
+}
+
+/// Where words end: white space behind a byte that is none. With
+/// `blankbefore` byte 0 ends no word.
+constexpr uint64_t wordends(const masks& m, bool blankbefore) {
+  return m.blank & ~behind(m.blank, blankbefore);
+}
+
+/// The CRs that join what stands on their two sides: a word byte or
+/// another CR on each, the byte before the 64 taken for white space and
+/// the bytes behind them for word bytes.
+constexpr uint64_t crjoins(const masks& m) {
+  const uint64_t w = ~m.blank | m.cr;  // word bytes and CRs
+  return m.cr & behind(w) & (w >> 1 | uint64_t{1} << 63);
+}
+
+/// White space that parts words wherever it stands: all of it but CRs.
+constexpr uint64_t separators(const masks& m) { return m.blank & ~m.cr; }
 
 /// A few byte values that a key search looks at first: the bytes c with
 /// (c | spread) == value. One compare for keys of several first bytes;

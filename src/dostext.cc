@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 
-#include "doswriter.h"
-#include "keyscan.h"
 #include "textmasks.h"
 
 // Under AddressSanitizer the part of the block behind the bytes read is
@@ -219,69 +216,6 @@ bool dosreader::line(std::string& out) {
   }
   out.swap(got);
   return true;
-}
-
-int findword(dosreader& r, const keyset& keys) {
-  std::string w;
-  for (;;) {
-    int k = -1;
-    r.inplace([&](const unsigned char* first, const unsigned char* last) {
-      chunk c;
-      const keyhit h = findkey(blocktext(first, last), first, keys, c);
-      if (h.key < 0) return h.at;
-      k = h.key;
-      return h.at + keys.text(static_cast<size_t>(k)).size();
-    });
-    if (k >= 0) return k;
-    // The block could not tell about the next word: it is read the plain
-    // way, and the search goes on in place behind it. A key has 16 bytes
-    // at most, so 17 kept bytes tell a longer word from every key.
-    if (!r.word(w, 17)) return -1;
-    if (k = keys.find(w); k >= 0) return k;
-  }
-}
-
-void doswriter::raw(const char* p, size_t n) {
-  if (n == 0) return;
-  written_ += n;
-  if (s_ != nullptr) {
-    s_->append(p, n);
-  } else if (ok_ && std::fwrite(p, 1, n, f_) != n) {
-    ok_ = false;
-  }
-}
-
-void doswriter::put(std::string_view text) {
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    if (nl == std::string_view::npos) {
-      raw(text.data(), text.size());
-      return;
-    }
-    raw(text.data(), nl);
-    raw("\r\n", 2);
-    text.remove_prefix(nl + 1);
-  }
-}
-
-void doswriter::put(int64_t n) {
-  char digits[24];
-  auto r = std::to_chars(digits, digits + sizeof digits, n);
-  raw(digits, static_cast<size_t>(r.ptr - digits));
-}
-
-void doswriter::blanks(size_t n) {
-  static const char run[] = "                                ";
-  while (n > 0) {
-    size_t take = std::min(n, sizeof run - 1);
-    raw(run, take);
-    n -= take;
-  }
-}
-
-bool doswriter::flush() {
-  if (f_ != nullptr && std::fflush(f_) != 0) ok_ = false;
-  return ok_;
 }
 
 }  // namespace orv

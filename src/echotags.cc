@@ -38,11 +38,7 @@ void echotags::record(std::string_view tag, int64_t count, direction dir) {
   add(keyof(tag), tag, count, dir);
 }
 
-void echotags::record(std::span<const entry> batch) {
-  if (!large_) {
-    for (const entry& e : batch) record(e);
-    return;
-  }
+void echotags::recordahead(std::span<const entry> batch) {
   // Each look-up is started `ahead` entries before it is done, so that the
   // waits for memory overlap with the work in between.
   constexpr size_t ahead = 16;

@@ -30,7 +30,34 @@ int64_t monthlength(int64_t mon, int64_t year) {
 }
 
 constexpr keyset headerkey{"----------"};
-constexpr keyset entrykeys{"Tossed", "Scanned"};  // incoming, outgoing
+
+// The keys of entrykinds, in its order: a key's index is its row.
+constexpr keyset entrykeys = [] {
+  std::array<std::string_view, std::size(entrykinds)> keys{};
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = entrykinds[i].key;
+  return keyset(keys);
+}();
+// A word read keeping one byte more than the longest key is told apart
+// from every key.
+constexpr size_t entrykeep = entrykeys.longest() + 1;
+
+// An entry behind its key, word by word: the count first (word 0), the tag
+// last, and between them words that carry nothing ("messages to").
+constexpr int tagword = 3;
+
+// The keys of the outgoing entries, bit i for key i: a key's direction
+// without a load from the table, as the hot loop has few registers to
+// spare for its address.
+constexpr unsigned outgoingkeys = [] {
+  unsigned bits = 0;
+  for (size_t i = 0; i < std::size(entrykinds); ++i) {
+    if (entrykinds[i].dir == direction::outgoing) bits |= 1u << i;
+  }
+  return bits;
+}();
+direction directionof(int key) {
+  return (outgoingkeys >> key & 1) != 0 ? direction::outgoing : direction::incoming;
+}
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {
@@ -137,34 +164,32 @@ struct entrywords {
   const unsigned char* end;       // behind the tag
 };
 
-// The four words from q on, white space that is no CR, in the masks of the
-// bytes from q; bytes beyond what is known must show as word bytes that are
-// no CR (blank and cr 0). False when the masks cannot tell where the words are.
-ORV_HOT_INLINE bool wordsat(const unsigned char* q, uint64_t blank, uint64_t cr, entrywords& out) {
-  // Words start where white space gives way and end where it comes back.
-  uint64_t starts = ~blank & blank << 1;
-  uint64_t ends = blank & ~(blank << 1) & ~uint64_t{1};
+// The words of an entry from q on, white space that is no CR, in the masks
+// of the bytes from q; bytes beyond what is known must show as word bytes
+// that are no CR (blank and cr 0). False when the masks cannot tell where
+// the words are.
+ORV_HOT_INLINE bool wordsat(const unsigned char* q, const textmasks::masks& m, entrywords& out) {
+  // The words from q on: the byte before q counts as white space.
+  uint64_t starts = textmasks::wordstarts(m, true);
+  uint64_t ends = textmasks::wordends(m, true);
   const uint64_t s0 = starts;
   const uint64_t e0 = ends;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < tagword; ++i) {
     starts &= starts - 1;
     ends &= ends - 1;
   }
   // The tag must end inside what is known.
   if (ends == 0) return false;
-  const auto at = [](uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)); };
-  const unsigned e3 = at(ends);
-  // A CR is dropped, so it joins the bytes on its two sides when neither
-  // is white space; the masks take it for white space, so they only tell
-  // where no CR stands between two word bytes or CRs. A byte beyond the
-  // masks may be a word byte.
-  const uint64_t w = ~blank | cr;
-  const uint64_t wnext = w >> 1 | uint64_t{1} << 63;
-  if ((cr & w << 1 & wnext & ((uint64_t{2} << e3) - 1)) != 0) return false;
+  // Four word ends behind q mean four word starts: none of these is 0.
+  const auto at = textmasks::lowestbit;
+  const unsigned etag = at(ends);
+  // The words are where the masks say unless a CR joins two of them, up to
+  // the byte behind the tag.
+  if ((textmasks::crjoins(m) & ((uint64_t{2} << etag) - 1)) != 0) return false;
   out.count = {reinterpret_cast<const char*>(q) + at(s0), at(e0) - at(s0)};
-  out.tag = {reinterpret_cast<const char*>(q) + at(starts), e3 - at(starts)};
+  out.tag = {reinterpret_cast<const char*>(q) + at(starts), etag - at(starts)};
   out.countend = q + at(e0);
-  out.end = q + e3;
+  out.end = q + etag;
   return true;
 }
 
@@ -177,48 +202,22 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
                               entrywords& out) {
   if (c.base != nullptr) {
     const auto o = static_cast<size_t>(q - c.base);
-    if (o < 64 && wordsat(q, c.m.blank >> o, c.m.cr >> o, out)) {
+    // The masks of the bytes from q: those behind the chunk show as word
+    // bytes that are no CR.
+    if (o < 64 && wordsat(q, textmasks::masks{c.m.blank >> o, c.m.cr >> o, 0}, out)) {
       return true;
     }
   }
   if (!text.roomat(q)) return false;
-  const textmasks::masks m = text.at(q);
-  return wordsat(q, m.blank, m.cr, out);
+  return wordsat(q, text.at(q), out);
 }
-
-// Entries read in place: recorded one at a time in a small table, a batch
-// at a time in a large one, whose look-ups then wait for memory together.
-class entrybatch {
- public:
-  explicit entrybatch(echotags& table) : table_(table) {}
-  void add(const unsigned char* blockend, std::string_view tag, int64_t count, direction dir) {
-    if (!table_.large()) {
-      table_.record(echotags::entry{paddedtag(tag, blockend), count, dir});
-      return;
-    }
-    items_[n_++] = {paddedtag(tag, blockend), count, dir};
-    if (n_ == size) flush();
-  }
-  void flush() {
-    table_.record(std::span(items_, n_));
-    n_ = 0;
-  }
-
- private:
-  // Large enough that a large table's look-ups, started ahead, overlap
-  // over most of the batch.
-  static constexpr size_t size = 256;
-  echotags& table_;
-  echotags::entry items_[size];
-  size_t n_ = 0;
-};
 
 // Tallies the entries of `text` from `p` on in place, up to the first one
 // the block cannot tell about. Returns where the plain reads go on; `key` is
 // then the key just read, or -1 when the next word is still to be read.
 template <class Form>
 ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
-                                                 const unsigned char* p, entrybatch& out,
+                                                 const unsigned char* p, echotags::entrybatch& out,
                                                  int& key) {
   for (;;) {
     chunk c;
@@ -235,7 +234,7 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
       p = e.countend;
       continue;
     }
-    out.add(text.end(), e.tag, count, hit.key == 0 ? direction::incoming : direction::outgoing);
+    out.add({text.padded(e.tag), count, directionof(hit.key)});
     p = e.end;
   }
 }
@@ -244,12 +243,12 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
 // for those with AVX2: there every call is inlined (gnu::flatten), so that
 // the whole loop is compiled for AVX2, the classifier's form with it.
 const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
-                                entrybatch& out, int& key) {
+                                echotags::entrybatch& out, int& key) {
   return tallyinplace(blocktext(first, last), first, out, key);
 }
 #if defined(ORVANTIS_AVX2)
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const unsigned char* tallyblockavx2(
-    const unsigned char* first, const unsigned char* last, entrybatch& out, int& key) {
+    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out, int& key) {
   return tallyinplace(blocktext<textmasks::avx2form>(first, last), first, out, key);
 }
 #endif
@@ -261,7 +260,7 @@ void tally(dosreader& log, echotags& table, textwidth width) {
 #else
   static_cast<void>(width);
 #endif
-  entrybatch batch(table);
+  echotags::entrybatch batch(table);
   std::string word;
   while (!log.metend()) {
     int key = -1;
@@ -272,18 +271,20 @@ void tally(dosreader& log, echotags& table, textwidth width) {
     });
     if (key < 0) {
       // The word the block could not tell about, read the plain way.
-      if (!log.word(word, 8)) return;
+      if (!log.word(word, entrykeep)) return;
       key = entrykeys.find(word);
       if (key < 0) continue;
     }
-    const direction dir = key == 0 ? direction::incoming : direction::outgoing;
     countword count;
     if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); }))
       return;
     if (count.ispacket()) continue;
     // An entry cut short by the end of the log is dropped whole.
-    if (!log.skipword() || !log.skipword() || !log.word(word)) return;
-    table.record(word, count.value(), dir);
+    for (int i = 1; i < tagword; ++i) {
+      if (!log.skipword()) return;
+    }
+    if (!log.word(word)) return;
+    table.record(word, count.value(), directionof(key));
   }
 }
 

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
-#include "doswriter.h"
-#include "keyscan.h"
 #include "readermodel.h"
 #include "testutil.h"
-#include "textmasks.h"
 
 namespace orv {
 namespace {
@@ -159,133 +154,6 @@ TEST(DosReader, LongWordIsKeptWhole) {
   }
 }
 
-// A run of hyphens that is no header, right at the start of a block, once
-// sent the header search round in circles.
-TEST(KeySearch, FindsTheHeaderBehindARunAtABlockStart) {
-  constexpr keyset headerkey{"----------"};
-  std::string text =
-      std::string(19, 'a') + " " + "-----------x" + std::string(10, ' ') + "---------- end";
-  memsource src(text);
-  dosreader r(src, 20);
-  EXPECT_EQ(0, findword(r, headerkey));
-  std::string w;
-  ASSERT_TRUE(r.word(w));
-  EXPECT_EQ("end", w);
-}
-
-TEST(KeySearch, KeySetsOutsideTheRulesThrow) {
-  for (auto make : std::initializer_list<void (*)()>{
-           [] { keyset k{"a b"}; },
-           [] { keyset k{""}; },
-           [] { keyset k{"0123456789abcdefX"}; },
-           [] {
-             keyset k{"a", "b", "c"};
-           },
-           [] {
-             keyset k{"a", "a", "a", "a", "a"};
-           },
-       }) {
-    EXPECT_THROW(make(), std::invalid_argument);
-  }
-  const keyset nul{std::string_view("\0x", 2), "y"};
-  EXPECT_EQ(0, nul.find(std::string_view("\0x", 2)));
-  EXPECT_EQ(1, nul.find("y"));
-}
-
-// The SSE2 and AVX2 classifiers against the plain one, on bytes around
-// every edge they care about, with the byte filters of real key sets and
-// random ones.
-TEST(TextMasks, ClassifiersAgree) {
-  static const unsigned char bytes[] = {'T',  'S',  'o',  ' ',  '\t', '\n', '\v', '\f', '\r', 'P',
-                                        'W',  '-',  0x08, 0x0E, 0x1F, 0x21, 0x00, 0x80, 0xFF, 0xD4};
-  constexpr keyset entrykeys{"Tossed", "Scanned"};
-  constexpr keyset headerkey{"----------"};
-  const textmasks::bytefilter real[] = {entrykeys.filter(), headerkey.filter(), {}};
-#if defined(ORVANTIS_AVX2)
-  const bool avx2 = textmasks::avx2::usable();
-#endif
-  std::mt19937 rng(7);
-  unsigned char buf[1 + 64];
-  const unsigned char* p = buf + 1;  // candidates() looks at p[-1]
-  for (int round = 0; round < 20000; ++round) {
-    for (unsigned char& c : buf) c = bytes[rng() % std::size(bytes)];
-    textmasks::bytefilter f = real[rng() % std::size(real)];
-    if (round % 2 == 0) {
-      f.spread = static_cast<unsigned char>(rng() % 8 == 0 ? rng() : 1u << (rng() % 8));
-      f.value = static_cast<unsigned char>(bytes[rng() % std::size(bytes)] | f.spread);
-    }
-    const textmasks::masks want = textmasks::plain::classify(p, f);
-    const uint64_t wantcand = textmasks::plain::candidates(p, f);
-    const textmasks::masks fast = textmasks::classify(p, f);
-    ASSERT_EQ(want.blank, fast.blank);
-    ASSERT_EQ(want.cr, fast.cr);
-    ASSERT_EQ(want.firsts, fast.firsts);
-    ASSERT_EQ(wantcand, textmasks::candidates(p, f));
-#if defined(ORVANTIS_AVX2)
-    if (avx2) {
-      const textmasks::masks wide = textmasks::avx2form::classify(p, f);
-      ASSERT_EQ(want.blank, wide.blank);
-      ASSERT_EQ(want.cr, wide.cr);
-      ASSERT_EQ(want.firsts, wide.firsts);
-      ASSERT_EQ(wantcand, textmasks::avx2form::candidates(p, f));
-    }
-#endif
-  }
-#if defined(ORVANTIS_AVX2)
-  if (!avx2) GTEST_SKIP() << "this processor has no AVX2: its classifier was not tried";
-#endif
-}
-
-// An in-place search over a block read to its very last byte has nothing
-// to look at and must not touch the byte behind the block.
-TEST(KeySearch, AtTheEndOfAFullBlockFindsNothingInPlace) {
-  constexpr keyset entrykeys{"Tossed", "Scanned"};
-  std::string text = "ab Tossed 5 messages to X ";
-  memsource src(text);
-  dosreader r(src, 2);
-  std::string w;
-  ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
-  r.inplace([&](const unsigned char* first, const unsigned char* last) {
-    chunk c;
-    const keyhit h = findkey(blocktext(first, last), first, entrykeys, c);
-    EXPECT_EQ(-1, h.key);
-    EXPECT_EQ(first, h.at);
-    return h.at;
-  });
-  EXPECT_EQ(0, findword(r, entrykeys));
-  ASSERT_TRUE(r.word(w));
-  EXPECT_EQ("5", w);
-}
-
-TEST(DosWriter, WritesCrLfLineEnds) {
-  std::string s;
-  doswriter w(&s);
-  w.put("a\nb\n\n");
-  w.put(int64_t{-42});
-  w.blanks(40);
-  w.put("x\n");
-  EXPECT_EQ("a\r\nb\r\n\r\n-42" + std::string(40, ' ') + "x\r\n", s);
-}
-
-TEST(DosWriter, FailedWriteIsSticky) {
-  std::FILE* f = std::fopen("/dev/full", "wb");
-  if (f == nullptr) GTEST_SKIP() << "no /dev/full";
-  doswriter w(f);
-  w.put(std::string(100000, 'x'));
-  EXPECT_FALSE(w.flush());
-  w.put("y");
-  EXPECT_FALSE(w.ok());
-  std::fclose(f);
-}
-
-}  // namespace
-}  // namespace orv
-
-namespace orv {
-namespace {
-
-using test::visible;
-
 // Random text made of the pieces logs are made of, with CRs, Ctrl-Z and
 // high bytes thrown in.
 std::string randomtext(std::mt19937& rng) {
@@ -377,17 +245,6 @@ TEST(DosReader, Lines) {
       EXPECT_EQ(c.want.empty() ? "kept" : c.want.back(), line) << "a failed read keeps it";
     }
   }
-}
-
-// The writer counts what it wrote, each CR LF as two bytes.
-TEST(DosWriter, CountsBytes) {
-  std::string s;
-  doswriter w(&s);
-  w.put("ab\nc");
-  w.blanks(40);
-  w.put(int64_t{-12});
-  EXPECT_EQ(s.size(), w.written());
-  EXPECT_EQ(2u + 2 + 1 + 40 + 3, w.written());
 }
 
 }  // namespace

@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <span>
 #include <string>
 #include <vector>
+
+#include "keyscan.h"
+#include "tagtables.h"
 
 namespace orv {
 namespace {
 
-std::string show(const echotags& t) {
-  std::string out;
-  for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
-           "=" + std::to_string(t.numtag(x)) + ";";
-  }
-  return out;
-}
+using support::tallytext;
 
 TEST(EchoTags, SlotsInFirstMetOrder) {
   echotags t;
@@ -26,7 +21,8 @@ TEST(EchoTags, SlotsInFirstMetOrder) {
   t.record("fido.sysop", 1, direction::incoming);  // case matters
   t.record("EMPTY", 0, direction::incoming);       // count 0 still makes a slot
   t.record("NEG", -4, direction::outgoing);
-  EXPECT_EQ("NET.CHAT 2/7=9;FIDO.SYSOP 12/0=12;fido.sysop 1/0=1;EMPTY 0/0=0;NEG 0/-4=-4;", show(t));
+  EXPECT_EQ("NET.CHAT 2/7=9;FIDO.SYSOP 12/0=12;fido.sysop 1/0=1;EMPTY 0/0=0;NEG 0/-4=-4;",
+            tallytext(t));
   EXPECT_EQ(2u, t.find("FIDO.SYSOP"));
   EXPECT_EQ(0u, t.find("FIDO"));
   EXPECT_EQ(0, t.group(2));
@@ -72,20 +68,22 @@ TEST(EchoTags, EntriesReadInPlaceMeetTheSameSlots) {
   for (size_t filler : {size_t{0}, size_t{50000}}) {
     echotags t;
     for (size_t i = 0; i < filler; ++i) t.record("F" + std::to_string(i), 1, direction::incoming);
-    std::string buffer;  // the tags one after another, with room behind the last
+    // The tags one after another in a block, with room behind the last.
+    std::string buffer;
     for (const std::string& tag : tags) buffer += tag;
-    buffer += std::string(8, ' ');
-    std::vector<echotags::entry> batch;
+    buffer += std::string(blocktext<>::ahead, ' ');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    const blocktext text(bytes, bytes + buffer.size());
+    echotags::entrybatch batch(t);
     size_t at = 0;
     for (const std::string& tag : tags) {
-      const std::string_view view(buffer.data() + at, tag.size());
-      const echotags::entry e{paddedtag(view, buffer.data() + buffer.size()), 3,
+      const echotags::entry e{text.padded({buffer.data() + at, tag.size()}), 3,
                               direction::outgoing};
       t.record(e);
-      batch.push_back(e);
+      batch.add(e);
       at += tag.size();
     }
-    t.record(std::span<const echotags::entry>(batch));
+    batch.flush();
     for (const std::string& tag : tags) t.record(tag, 1, direction::incoming);
     ASSERT_EQ(filler + tags.size(), t.numoftags()) << filler;
     for (size_t i = 0; i < tags.size(); ++i) {

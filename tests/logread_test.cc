@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "keyscan.h"
 #include "readermodel.h"
+#include "tagtables.h"
 #include "testutil.h"
 
 namespace orv {
@@ -44,25 +46,29 @@ TEST(Window, FirstDayIsSixDaysBack) {
 }
 
 // The tally of `log` for 18 January 1993 (window from 12-1-1993) as
-// "TAG in/out=total;" per slot.
-// Both vector widths must give it.
-std::string tallyof(std::string_view log, date today = {18, 1, 1993}) {
-  std::string out[2];
-  for (textwidth width : {textwidth::widest, textwidth::narrow}) {
-    memsource src(log);
-    dosreader r(src);
-    echotags t;
-    window w = tallylog(r, today, t, width);
-    EXPECT_EQ(windowstart(today), w.first);
-    EXPECT_TRUE(r.metend()) << "the log is read to its end";
-    std::string& o = out[static_cast<int>(width)];
-    for (size_t x = 1; x <= t.numoftags(); ++x) {
-      o += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
-           "=" + std::to_string(t.numtag(x)) + ";";
+// "TAG in/out=total;" per slot, with blocks of `block` bytes. Both vector
+// widths must give it, and so must the log with white space behind it,
+// which changes no word but lets the entries be read in place (a short log
+// is read the plain way only).
+std::string tallyof(std::string_view log, date today = {18, 1, 1993},
+                    size_t block = dosreader::blocksize) {
+  const std::string padded = std::string(log) + std::string(2 * blocktext<>::ahead, ' ');
+  std::string out[2][2];
+  for (int pad = 0; pad < 2; ++pad) {
+    for (textwidth width : {textwidth::widest, textwidth::narrow}) {
+      memsource src(pad == 0 ? log : std::string_view(padded));
+      dosreader r(src, block);
+      echotags t;
+      window w = tallylog(r, today, t, width);
+      EXPECT_EQ(windowstart(today), w.first);
+      EXPECT_TRUE(r.metend()) << "the log is read to its end";
+      out[pad][static_cast<int>(width)] = support::tallytext(t);
     }
   }
-  EXPECT_EQ(out[0], out[1]) << "the widths differ";
-  return out[0];
+  EXPECT_EQ(out[0][0], out[0][1]) << "the widths differ";
+  EXPECT_EQ(out[0][0], out[1][0]) << "read in place, with white space behind";
+  EXPECT_EQ(out[1][0], out[1][1]) << "the widths differ, read in place";
+  return out[0][0];
 }
 
 constexpr std::string_view kopen = "---------- 15 Jan 1993\r\n";
@@ -110,8 +116,11 @@ TEST(Tally, Entries) {
     const char* expect;
   } cases[] = {
       {"Scanned 12 msgs from FIDO.SYSOP\n", "FIDO.SYSOP 0/12=12;"},
+      // "Packet" is no count: the entry ends there, and the word behind it
+      // may be a key.
       {"Tossed Packet 5 a b X\n", ""},
       {"Tossed Packet Tossed 5 a b X\n", "X 5/0=5;"},
+      {"Scanned Packet Tossed 6 a b X\n", "X 6/0=6;"},
       {"tossed 1 a b X\nSCANNED 1 a b Y\nTossedX 1 a b Z\n", ""},
       // An entry takes five words, across line ends if need be.
       {"Tossed 5 a b Scanned 3 a b X\n", "Scanned 5/0=5;"},
@@ -120,6 +129,21 @@ TEST(Tally, Entries) {
       {"Tossed many a b X\nTossed 7x a b X\nTossed +2 a b X\nTossed -3 a b X\n", "X 6/0=6;"},
       {"Tossed 40000 a b BIG\nTossed 1234 a b BIG\nTossed 007 a b BIG\n", "BIG 41241/0=41241;"},
       {"Tossed 18446744073709551615 a b W\n", "W -1/0=-1;"},
+      // Counts are 64-bit: nothing wraps at 32 bits.
+      {"Tossed 4294967297 a b W32\n", "W32 4294967297/0=4294967297;"},
+      {"Scanned 2147483648 a b W31\n", "W31 0/2147483648=2147483648;"},
+      // A minus sign counts.
+      {"Tossed -3 a b NEG\n", "NEG -3/0=-3;"},
+      {"Scanned -12 a b NEG\n", "NEG 0/-12=-12;"},
+      // A CR is dropped: between word bytes it joins them, beside white
+      // space it is none.
+      {"Tossed 4 a b TAG\rTAIL\n", "TAGTAIL 4/0=4;"},
+      {"Tossed 4 a b TAG\r\rTAIL\n", "TAGTAIL 4/0=4;"},
+      {"Tossed 2\r3 a b JOINED\n", "JOINED 23/0=23;"},
+      {"Tossed 1 a\rb c X\n", "X 1/0=1;"},
+      {"Tossed 1 a b\r\rX Y\n", "Y 1/0=1;"},
+      {"Tossed 1 a \r b X\r\n", "X 1/0=1;"},
+      {"Tossed 1\r a b X\n", "X 1/0=1;"},
       {"Tossed 1 a b FIDO\nScanned 2 a b fido\nTossed 3 a b FIDO\n", "FIDO 4/0=4;fido 0/2=2;"},
       // An entry cut short by the end of the log is dropped.
       {"Tossed 1 a b X\nTossed 5 a b", "X 1/0=1;"},
@@ -136,6 +160,33 @@ TEST(Tally, Entries) {
 TEST(Tally, TagWithNulByteIsKeptWhole) {
   std::string log = std::string(kopen) + "Tossed 1 a b T\xC4G"s + '\0' + "X\n";
   EXPECT_EQ("T\xC4G"s + '\0' + "X 1/0=1;", tallyof(log));
+}
+
+// Every key of the program's table across a block seam, at every offset
+// and block size: as a word of its own it counts its entry, in its
+// direction; as the start of a longer word (which the plain reads must
+// tell from the key by the bytes they keep) it counts nothing.
+TEST(Tally, EveryKeyCountsTheSameAcrossBlockSeams) {
+  for (const entrykind& kind : entrykinds) {
+    const std::string key(kind.key);
+    const std::string counted = kind.dir == direction::incoming ? "X 5/0=5;" : "X 0/5=5;";
+    for (const bool longer : {false, true}) {
+      const std::string word = longer ? key + std::string(200, 'X') : key;
+      for (size_t block : {size_t{4}, size_t{97}, dosreader::blocksize}) {
+        for (size_t before = 1; before <= key.size() + 3; ++before) {
+          // The word starts `before` bytes before the first seam behind
+          // the header.
+          const size_t seam = (kopen.size() + before + block) / block * block;
+          std::string log(kopen);
+          log += std::string(seam - before - log.size(), ' ') + word + " 5 a b X\r\n";
+          ASSERT_EQ(seam - before, log.find(word, kopen.size()));
+          EXPECT_EQ(longer ? "" : counted, tallyof(log, {18, 1, 1993}, block))
+              << key << (longer ? " + 200 X" : "") << " starting " << before
+              << " bytes before a seam, blocks of " << block;
+        }
+      }
+    }
+  }
 }
 
 // Enough tags for the index to outgrow the caches midway, so that the
@@ -212,8 +263,9 @@ TEST(Tally, AgreesWithAPlainTallyOfTheModel) {
     memsource src(log, chunk);
     dosreader r(src, block);
     echotags got;
-    // Both vector widths, where the processor has two.
-    const textwidth width = round % 2 == 0 ? textwidth::widest : textwidth::narrow;
+    // Both vector widths, where the processor has two, with whole and
+    // chunked source reads each.
+    const textwidth width = round / 2 % 2 == 0 ? textwidth::widest : textwidth::narrow;
     tallylog(r, {18, 1, 1993}, got, width);
     model::plainreader m(log);
     echotags want;

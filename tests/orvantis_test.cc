@@ -221,6 +221,61 @@ TEST(Run, BoardName) {
   }
 }
 
+// Only a name that is well-formed UTF-8 throughout is cut at a character:
+// each sequence below stands at the start, and then at the end, of a name
+// with a 2-byte character at bytes 28 and 29, so the cut is at 28 when the
+// name is UTF-8 and at 29 when it is not.
+TEST(Run, BoardNameIsUtf8OnlyWhenWellFormed) {
+  struct {
+    std::string_view sequence;
+    bool wellformed;
+  } cases[] = {
+      {"\x7F", true},
+      {"\xC2\x80", true},          // U+0080, the first of two bytes
+      {"\xDF\xBF", true},          // U+07FF
+      {"\xE0\xA0\x80", true},      // U+0800, the first of three bytes
+      {"\xED\x9F\xBF", true},      // U+D7FF, before the surrogates
+      {"\xEE\x80\x80", true},      // U+E000, behind them
+      {"\xEF\xBF\xBF", true},      // U+FFFF
+      {"\xF0\x90\x80\x80", true},  // U+10000, the first of four bytes
+      {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF, the last
+      // Stray continuation bytes and leads that start nothing.
+      {"\x80", false},
+      {"\xBF", false},
+      {"\xC0\x80", false},  // C0 and C1 could only start overlongs
+      {"\xC1\xBF", false},
+      {"\xF5\x80\x80\x80", false},
+      {"\xFF", false},
+      // Overlongs.
+      {"\xE0\x80\x80", false},
+      {"\xE0\x9F\xBF", false},
+      {"\xF0\x80\x80\x80", false},
+      {"\xF0\x8F\xBF\xBF", false},
+      // Surrogates.
+      {"\xED\xA0\x80", false},
+      {"\xED\xBF\xBF", false},
+      // Above U+10FFFF.
+      {"\xF4\x90\x80\x80", false},
+      // A later byte that is no continuation, or missing.
+      {"\xE2\x82\x41", false},
+      {"\xF0\x9F\x93\x41", false},
+      {"\xF0\x9F\x41\xA7", false},
+      {"\xC3", false},
+      {"\xE2\x82", false},
+      {"\xF0\x9F\x93", false},
+  };
+  for (const auto& c : cases) {
+    const std::string seq(c.sequence);
+    const std::string atstart = seq + std::string(28 - seq.size(), 'a') + "\xC3\xA9";
+    const std::string atend = std::string(28, 'a') + "\xC3\xA9" + seq;
+    for (const std::string& name : {atstart, atend}) {
+      const size_t cut = c.wellformed ? 28 : 29;
+      EXPECT_EQ(test::visible(name.substr(0, cut)), test::visible(boardname(name.c_str())))
+          << test::visible(name);
+    }
+  }
+}
+
 // --help, -h and --version answer on standard output with status 0, and
 // touch neither the screen nor any file; anything else is a log name.
 TEST(Run, HelpAndVersion) {

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang++ in build-fuzz and runs
-# each for the given number of seconds (default 60), all at once, starting
-# from a scratch copy of its seed corpus. Exits non-zero on any finding;
-# crashing inputs and logs are kept in build-fuzz/findings/. A unit counts as
-# hanging after 30 s, not 10, so that a stall of a busy machine is no finding.
+# each for the given number of seconds (default 60), all at once. Exits
+# non-zero on any finding; crashing inputs and logs are kept in
+# build-fuzz/findings/. A unit counts as hanging after 30 s, not 10, so that
+# a stall of a busy machine is no finding.
 #
 #   tools/fuzz.sh [seconds-per-target]
 #
 # FUZZ_TARGETS="logread run" limits the run to some targets.
+#
+# Each target reads its seeds from fuzz/corpus/<target>/ (never written) and
+# keeps what it learns in build-fuzz/corpus/<target>/, which the next run
+# starts from too; delete that folder to start from the seeds alone. To add
+# to the seeds the inputs of a hunt that reach code they do not:
+#
+#   build-fuzz/fuzz/<target>_fuzz -merge=1 fuzz/corpus/<target> build-fuzz/corpus/<target>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,6 +26,7 @@ CXX=${CXX:-clang++} cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVANTIS_WERROR=ON -DORVANTIS_LIBFUZZER=ON -DORVANTIS_FUZZ=ON -DORVANTIS_TESTS=OFF -DORVANTIS_BENCH=OFF
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}"
 
+corpora=$root/build-fuzz/corpus
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvfuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 findings=$root/build-fuzz/findings
@@ -34,8 +42,7 @@ maxlen() {
 
 declare -A pids
 for t in "${targets[@]}"; do
-  mkdir -p "$scratch/$t/artifacts"
-  cp -r "fuzz/corpus/$t" "$scratch/$t/corpus"
+  mkdir -p "$scratch/$t/artifacts" "$corpora/$t"
   dict=()
   case $t in logread | run) dict=(-dict="$root/fuzz/ezymail.dict") ;; esac
   (
@@ -43,7 +50,8 @@ for t in "${targets[@]}"; do
     export TMPDIR="$scratch/$t"
     exec "$root/build-fuzz/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$secs" \
       -rss_limit_mb=2048 -timeout=30 -report_slow_units=30 -max_len="$(maxlen "$t")" -print_final_stats=1 \
-      -artifact_prefix="$scratch/$t/artifacts/" "$scratch/$t/corpus" >"$scratch/$t/log" 2>&1
+      -artifact_prefix="$scratch/$t/artifacts/" "$corpora/$t" "$root/fuzz/corpus/$t" \
+      >"$scratch/$t/log" 2>&1
   ) &
   pids[$t]=$!
 done
@@ -61,7 +69,7 @@ for t in "${targets[@]}"; do
     echo "FAIL $t (status $status): see $findings/$t"
     tail -n 40 "$scratch/$t/log"
   else
-    echo "ok   $t: ${runs:-?} runs in ${secs}s, $final"
+    echo "ok   $t: ${runs:-?} runs in ${secs}s, $final, $(ls "$corpora/$t" | wc -l) inputs kept"
   fi
 done
 exit "$failed"

@@ -2,8 +2,8 @@
 // read operations that runs them on the model or on the real reader, so
 // that the tests and the fuzz targets hold the reader against the same
 // model the same way. Also the log's tally done by plain word reads.
-#ifndef ORVANTIS_TESTS_READERMODEL_H_
-#define ORVANTIS_TESTS_READERMODEL_H_
+#ifndef ORVANTIS_TESTS_SUPPORT_READERMODEL_H_
+#define ORVANTIS_TESTS_SUPPORT_READERMODEL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -23,65 +23,16 @@ namespace orv::model {
 /// Ctrl-Z, one byte at a time.
 class plainreader {
  public:
-  explicit plainreader(std::string_view raw) {
-    for (char c : raw.substr(0, raw.find('\x1A'))) {
-      if (c != '\r') s_ += c;
-    }
-  }
+  explicit plainreader(std::string_view raw);
   bool metend() const { return end_; }
-  void skipblank() {
-    while (i_ < s_.size() && blank(s_[i_])) ++i_;
-    if (i_ == s_.size()) end_ = true;
-  }
-  bool word(std::string& out, size_t keep = SIZE_MAX) {
-    skipblank();
-    if (i_ == s_.size()) return false;
-    size_t j = i_;
-    while (j < s_.size() && !blank(s_[j])) ++j;
-    out = s_.substr(i_, std::min(keep, j - i_));
-    i_ = j;
-    if (i_ == s_.size()) end_ = true;
-    return true;
-  }
-  bool skipword() {
-    std::string ignored;
-    return word(ignored, 0);
-  }
-  bool number(int64_t& out) {
-    skipblank();
-    if (i_ == s_.size()) return false;
-    bool negative = false;
-    if (s_[i_] == '+' || s_[i_] == '-') {
-      negative = s_[i_++] == '-';
-      if (i_ == s_.size()) return end_ = true, false;
-    }
-    if (!digit(s_[i_])) return false;
-    uint64_t v = 0;
-    while (i_ < s_.size() && digit(s_[i_])) v = v * 10 + static_cast<unsigned>(s_[i_++] - '0');
-    if (i_ == s_.size()) end_ = true;
-    out = static_cast<int64_t>(negative ? 0 - v : v);
-    return true;
-  }
-  bool chars(size_t n, std::string& out) {
-    if (s_.size() - i_ < n) {
-      i_ = s_.size();
-      return end_ = true, false;
-    }
-    out = s_.substr(i_, n);
-    i_ += n;
-    return true;
-  }
-  int findword(const keyset& keys) {
-    std::string w;
-    for (;;) {
-      if (!word(w)) return -1;
-      if (int k = keys.find(w); k >= 0) return k;
-    }
-  }
+  void skipblank();
+  bool word(std::string& out, size_t keep = SIZE_MAX);
+  bool skipword();
+  bool number(int64_t& out);
+  bool chars(size_t n, std::string& out);
+  int findword(const keyset& keys);
 
  private:
-  static bool blank(char c) { return isblankbyte(static_cast<unsigned char>(c)); }
-  static bool digit(char c) { return c >= '0' && c <= '9'; }
   std::string s_;
   size_t i_ = 0;
   bool end_ = false;
@@ -105,19 +56,7 @@ class realreader {
 
 /// Key sets within the search's rules (one to four words of 1 to 16 bytes,
 /// at most two distinct first bytes), some keys prefixes of others.
-inline const std::vector<keyset>& keysets() {
-  static const std::vector<keyset> sets = {
-      {"----------"},
-      {"Tossed", "Scanned"},
-      {"Tossed"},
-      {"T", "Tossed"},
-      {"Scanned", "----------"},
-      {"ab", "a", "abc"},
-      {"Tossed", "Scanned", "Tos", "S"},
-      {"0123456789abcdef"},
-  };
-  return sets;
-}
+const std::vector<keyset>& keysets();
 
 /// Runs read operations on `r` and returns a trace of what each gave. Each
 /// operation byte picks, by its value modulo 8: a word, a word keeping up
@@ -239,19 +178,7 @@ std::string runops(Reader& r, std::string_view ops) {
 
 /// The leading decimal digits of `w` after an optional sign, modulo 2^64;
 /// none give 0.
-inline int64_t countof(const std::string& w) {
-  size_t i = 0;
-  bool negative = false;
-  if (!w.empty() && (w[0] == '+' || w[0] == '-')) {
-    negative = w[0] == '-';
-    i = 1;
-  }
-  uint64_t v = 0;
-  for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i) {
-    v = v * 10 + static_cast<unsigned>(w[i] - '0');
-  }
-  return static_cast<int64_t>(negative ? 0 - v : v);
-}
+int64_t countof(const std::string& w);
 
 /// The log's tally for `today` done the plain way, one word read after
 /// another, as a model of tallylog().
@@ -297,4 +224,4 @@ void plaintally(Reader& r, date today, echotags& t) {
 
 }  // namespace orv::model
 
-#endif  // ORVANTIS_TESTS_READERMODEL_H_
+#endif  // ORVANTIS_TESTS_SUPPORT_READERMODEL_H_

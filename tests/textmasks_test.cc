@@ -1,0 +1,62 @@
+#include "textmasks.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+
+#include "keyscan.h"
+
+namespace orv {
+namespace {
+
+// A form of the classifier against the plain one, on bytes around every
+// edge they care about, with the byte filters of real key sets and random
+// ones.
+template <class Form>
+void agreeswithplain() {
+  static const unsigned char bytes[] = {'T', 'S', 'o',  ' ',  '\t', '\n', '\v', '\f', '\r', 'P',
+                                        'W', '-', 0x08, 0x0E, 0x1F, 0x21, 0x00, 0x80, 0xFF, 0xD4};
+  constexpr keyset entrykeys{"Tossed", "Scanned"};
+  constexpr keyset headerkey{"----------"};
+  const textmasks::bytefilter real[] = {entrykeys.filter(), headerkey.filter(), {}};
+  std::mt19937 rng(7);
+  unsigned char buf[1 + 64];
+  const unsigned char* p = buf + 1;  // candidates() looks at p[-1]
+  for (int round = 0; round < 20000; ++round) {
+    for (unsigned char& c : buf) c = bytes[rng() % std::size(bytes)];
+    textmasks::bytefilter f = real[rng() % std::size(real)];
+    if (round % 2 == 0) {
+      f.spread = static_cast<unsigned char>(rng() % 8 == 0 ? rng() : 1u << (rng() % 8));
+      f.value = static_cast<unsigned char>(bytes[rng() % std::size(bytes)] | f.spread);
+    }
+    const textmasks::masks want = textmasks::plain::classify(p, f);
+    const textmasks::masks got = Form::classify(p, f);
+    ASSERT_EQ(want.blank, got.blank);
+    ASSERT_EQ(want.cr, got.cr);
+    ASSERT_EQ(want.firsts, got.firsts);
+    ASSERT_EQ(textmasks::plain::candidates(p, f), Form::candidates(p, f));
+  }
+}
+
+// The form every processor runs: SSE2 on x86-64, else the plain one.
+TEST(TextMasks, DefaultFormAgreesWithPlain) {
+#if !defined(__SSE2__)
+  GTEST_SKIP() << "no SSE2: the default form is the plain one";
+#endif
+  agreeswithplain<textmasks::defaultform>();
+}
+
+TEST(TextMasks, Avx2FormAgreesWithPlain) {
+#if defined(ORVANTIS_AVX2)
+  if (!textmasks::avx2::usable()) {
+    GTEST_SKIP() << "this processor has no AVX2: its classifier was not tried";
+  }
+  agreeswithplain<textmasks::avx2form>();
+#else
+  GTEST_SKIP() << "no AVX2 form in this build";
+#endif
+}
+
+}  // namespace
+}  // namespace orv
