@@ -173,7 +173,8 @@ testing::AssertionResult onlyreports(const test::boardsnapshot& before,
   return testing::AssertionFailure() << problems;
 }
 
-// What a case must end with.
+// What a case must end with, written with the fields' names; every field
+// has an initializer, so that the ones a case leaves out raise no warning.
 struct expectation {
   int status = 0;
   std::string console = kdone;  // behind the banner, LF line ends

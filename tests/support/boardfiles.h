@@ -60,7 +60,10 @@ void putfile(const std::filesystem::path& name, std::string_view bytes);
 /// The whole file.
 std::string getfile(const std::filesystem::path& name);
 
-/// One entry below a snapshot's directory. Links are not followed.
+/// One entry below a snapshot's directory. Links are not followed; a
+/// regular file that cannot be opened (mode 000) is `unreadable`. The
+/// structs here give every field an initializer, `{}` at least, so that
+/// GCC does not warn of a field that a designated initializer leaves out.
 struct boardentry {
   enum class kind { file, unreadable, directory, link, other };
   kind type = kind::other;
