@@ -8,21 +8,16 @@
 // it. Each run must end with status 0, 1 or 2, leave the input files as
 // they were and create nothing but reports and whole packets (no
 // temporary file), which are removed before the next input.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "boardfiles.h"
 #include "dostext.h"
+#include "doswriter.h"
 #include "fuzzing.h"
 #include "orvantis.h"
 
@@ -40,65 +35,9 @@ constexpr const char* postname = "ORVPOST.CFG";
 constexpr const char* inboundname = "INBOUND";
 constexpr size_t numparts = 5;
 
-// The board directory, made on first use and removed when the process ends.
-class boarddir {
- public:
-  boarddir() {
-    std::string templ = (fs::temp_directory_path() / "orvfuzz.XXXXXX").string();
-    FUZZCHECK(mkdtemp(templ.data()) != nullptr);
-    path_ = templ;
-  }
-  ~boarddir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  boarddir(const boarddir&) = delete;
-  boarddir& operator=(const boarddir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Enters `dir` for the lifetime of the object, then goes back.
-class inside {
- public:
-  explicit inside(const fs::path& dir) : back_(open(".", O_RDONLY | O_DIRECTORY)) {
-    FUZZCHECK(back_ >= 0);
-    FUZZCHECK(chdir(dir.c_str()) == 0);
-  }
-  ~inside() {
-    FUZZCHECK(fchdir(back_) == 0);
-    close(back_);
-  }
-  inside(const inside&) = delete;
-  inside& operator=(const inside&) = delete;
-
- private:
-  int back_;
-};
-
-void putfile(const char* name, std::string_view bytes) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  f.close();
-  FUZZCHECK(f.good());
-}
-
-std::string getfile(const fs::path& name) {
-  std::ifstream f(name, std::ios::binary);
-  FUZZCHECK(f.good());
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 bool isreportname(const std::string& name) {
   return name.size() == 9 && isletter(static_cast<unsigned char>(name[0])) &&
          name.compare(1, std::string::npos, "ECHO.TXT") == 0;
-}
-
-// The entries of a directory, gathered before any is removed.
-std::vector<fs::directory_entry> entries(const fs::path& dir = ".") {
-  return {fs::directory_iterator(dir), fs::directory_iterator()};
 }
 
 // An input file, or its absence.
@@ -168,7 +107,10 @@ bool ispacketname(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static boarddir board;
+  // The board directory, made on first use and removed when the process
+  // ends; it is entered for each input only, so that libFuzzer's own files
+  // never land in it.
+  static test::scratchdir board("orvfuzz");
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
   const date today = in.today();
@@ -177,12 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string post = pinned(parts[4].bytes);
   parts[4].bytes = post;
 
-  inside here(board.path());
-  for (const auto& e : entries()) fs::remove_all(e.path());
+  test::insidedir here(board.path());
+  // What the last input left: its inputs, reports and packets.
+  for (const auto& e : std::vector<fs::directory_entry>(fs::directory_iterator("."), {})) {
+    fs::remove_all(e.path());
+  }
   for (size_t i = 0; i < numparts; ++i) {
-    if (parts[i].present) putfile(names[i], parts[i].bytes);
+    if (parts[i].present) test::putfile(names[i], parts[i].bytes);
   }
   fs::create_directory(inboundname);
+  const test::boardsnapshot before = test::snapshot();
 
   std::string console;
   doswriter con(&console);
@@ -202,36 +148,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               console.compare(console.size() - done.size(), done.size(), done) == 0);
   }
 
-  // The inputs are as they were; anything else is a report, removed here.
-  int found = 0;
-  for (const auto& e : entries()) {
-    std::string name = e.path().filename().string();
-    int which = -1;
-    for (size_t i = 0; i < numparts; ++i) {
-      if (parts[i].present && name == names[i]) which = static_cast<int>(i);
-    }
-    if (name == inboundname) {
-      FUZZCHECK(e.is_directory() && !e.is_symlink());
+  // The inputs and INBOUND are as they were; anything else is a report or
+  // a packet.
+  const test::boardsnapshot after = test::snapshot();
+  const test::boardchanges changes = test::compare(before, after);
+  FUZZCHECK(changes.changed.empty() && changes.removed.empty());
+  const std::string inbound = std::string(inboundname) + "/";
+  for (const std::string& name : changes.created) {
+    const test::boardentry& e = after.entries.at(name);
+    FUZZCHECK(e.type == test::boardentry::kind::file);
+    if (name.starts_with(inbound)) {
       // Whole packets only: a header, messages, and the two NULs of the end.
-      for (const auto& pkt : entries(e.path())) {
-        FUZZCHECK(pkt.is_regular_file() && ispacketname(pkt.path().filename().string()));
-        const std::string bytes = getfile(pkt.path());
-        FUZZCHECK(bytes.size() >= 60 && bytes.compare(bytes.size() - 2, 2, "\0\0", 2) == 0);
-      }
-      fs::remove_all(e.path());
-      continue;
-    }
-    FUZZCHECK(e.is_regular_file() && !e.is_symlink());
-    if (which >= 0) {
-      FUZZCHECK(getfile(e.path()) == parts[which].bytes);
-      ++found;
+      FUZZCHECK(ispacketname(name.substr(inbound.size())));
+      FUZZCHECK(e.content.size() >= 60 &&
+                e.content.compare(e.content.size() - 2, 2, "\0\0", 2) == 0);
     } else {
       FUZZCHECK(isreportname(name));
-      fs::remove(e.path());
     }
   }
-  int written = 0;
-  for (const auto& p : parts) written += p.present ? 1 : 0;
-  FUZZCHECK(found == written);
   return 0;
 }

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "fixtures.h"
 #include "readermodel.h"
-#include "testutil.h"
 
 namespace orv {
 namespace {

@@ -23,10 +23,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "boardfiles.h"
+#include "fixtures.h"
 #include "testutil.h"
 
 namespace orv {
@@ -158,34 +161,37 @@ TEST_P(Golden, Run) {
   }
   if (fs::exists(src / "areas.txt")) test::putfile("MESSAGES.EZY", messagesfrom(src / "areas.txt"));
   for (const auto& d : run.dirs) fs::create_directory(d);
-  std::map<std::string, std::string> want = test::snapshot();
+  const test::boardsnapshot before = test::snapshot();
 
   test::runresult r = test::runbinary(run.args, run.today, env);
 
   EXPECT_EQ(std::stoi(test::getfile((expected / "status.txt").string())), r.status);
   EXPECT_EQ(showcrlf(test::getfile((expected / "console.txt").string())), showcrlf(r.out));
 
+  std::map<std::string, std::string> reports;
   for (const auto& e : fs::directory_iterator(expected)) {
     std::string name = e.path().filename().string();
     if (name == "console.txt" || name == "status.txt") continue;
     // DOS gives the files it creates upper-case names.
-    if (test::runtarget() == test::target::dos && want.count(name) == 0) {
+    if (test::runtarget() == test::target::dos && before.entries.count(name) == 0) {
       for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    want[name] = forthisbuild(test::getfile(e.path().string()));
+    reports[name] = forthisbuild(test::getfile(e.path().string()));
   }
-  std::map<std::string, std::string> got = test::snapshot();
-  for (const auto& [name, bytes] : want) {
-    auto it = got.find(name);
-    if (it == got.end()) {
+  const test::boardsnapshot after = test::snapshot();
+  for (const auto& [name, bytes] : reports) {
+    auto it = after.entries.find(name);
+    if (it == after.entries.end() || it->second.type != test::boardentry::kind::file) {
       ADD_FAILURE() << name << " is missing";
     } else {
-      EXPECT_EQ(showcrlf(bytes), showcrlf(it->second)) << name;
+      EXPECT_EQ(showcrlf(bytes), showcrlf(it->second.content)) << name;
     }
   }
-  for (const auto& [name, bytes] : got) {
-    EXPECT_TRUE(want.count(name) != 0) << name << " was created";
-  }
+  // Every other file is as it was.
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : reports) written.insert(name);
+  const test::boardchanges others = test::compare(before, after).besides(written);
+  EXPECT_TRUE(others.none()) << others;
 }
 
 std::string testname(const testing::TestParamInfo<std::string>& info) {
@@ -200,11 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(casenames()), testname
 
 TEST(GoldenCases, AreAllThere) {
   std::vector<std::string> names = casenames();
-  for (const char* name :
-       {"worked-example", "empty-network", "name-lengths", "long-tag", "no-networks",
-        "duplicate-letters", "missing-messages", "missing-config", "bad-config", "other-group",
-        "report-is-directory", "ezycom-2.00", "ezycom-1.02", "ezycom-1.48-without-config",
-        "phone-setting"}) {
+  for (const char* name : {"worked-example", "empty-network", "name-lengths", "long-tag",
+                           "no-networks", "duplicate-letters", "missing-messages", "missing-config",
+                           "bad-config", "other-group", "report-is-directory", "ezycom-2.00",
+                           "ezycom-1.02", "ezycom-1.48-without-config", "phone-setting"}) {
     EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
   }
 }

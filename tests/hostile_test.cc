@@ -16,13 +16,16 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "boardfiles.h"
 #include "dostext.h"
 #include "doswriter.h"
 #include "echotags.h"
+#include "fixtures.h"
 #include "logread.h"
 #include "reports.h"
 #include "testutil.h"
@@ -133,89 +136,52 @@ testing::AssertionResult samebytes(const std::string& want, const std::string& g
          << "\n  got:  \"" << visible(got.substr(from, 80)) << "\"";
 }
 
-// File name -> its bytes (expected reports), or a short description of it
-// (a directory's digest).
-using listing = std::map<std::string, std::string>;
+// Report name -> the bytes it must hold.
+using reportfiles = std::map<std::string, std::string>;
 
-std::string readall(const std::string& name) {
-  std::string bytes;
-  if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-    std::fclose(f);
-  }
-  return bytes;
-}
+// What the current directory holds, briefly: each file as its size and a
+// hash of its bytes, so that the test process stays small while the binary
+// runs.
+test::boardsnapshot digest() { return test::snapshot(".", {.bytes = false}); }
 
-// What the current directory holds, briefly: each regular file as its size
-// and a hash of its bytes, each link as its target, each directory as such.
-// Small, so that the test process stays small while the binary runs.
-listing digest() {
-  listing d;
-  for (const auto& e : fs::directory_iterator(".")) {
-    std::string name = e.path().filename().string();
-    if (e.is_symlink()) {
-      d[name] = "-> " + fs::read_symlink(e.path()).string();
-    } else if (e.is_regular_file()) {
-      std::string bytes = readall(name);
-      d[name] = std::to_string(bytes.size()) + " bytes, hash " +
-                std::to_string(std::hash<std::string>{}(bytes));
-    } else {
-      d[name] = "<dir>";
-    }
-  }
-  return d;
-}
-
-// The directory holds what `before` (a digest) describes, except the
-// reports in `reports`, created or replaced with exactly those bytes;
-// nothing else is created, changed or removed.
-testing::AssertionResult onlyreports(const listing& before, const listing& reports) {
-  listing after = digest();
+// The directory holds what `before` held, except the reports in
+// `reports`, created or replaced with exactly those bytes; nothing else is
+// created, changed or removed.
+testing::AssertionResult onlyreports(const test::boardsnapshot& before,
+                                     const reportfiles& reports) {
+  const test::boardsnapshot after = test::snapshot(before.dir, before.what);
   std::string problems;
-  for (const auto& [name, state] : after) {
-    auto want = reports.find(name);
-    auto old = before.find(name);
-    if (want != reports.end()) {
-      if (auto same = samebytes(want->second, readall(name)); !same) {
-        problems += "\n" + visible(name) + ": " + same.message();
-      }
-    } else if (old == before.end()) {
-      problems += "\n" + visible(name) + " was created";
-    } else if (old->second != state) {
-      problems += "\n" + visible(name) + " was changed: " + old->second + " before, " + state;
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : reports) {
+    written.insert(name);
+    auto got = after.entries.find(name);
+    if (got == after.entries.end()) {
+      problems += "\n" + visible(name) + " was not written";
+    } else if (got->second.type != test::boardentry::kind::file) {
+      problems += "\n" + visible(name) + " is no file that can be read";
+    } else if (auto same = samebytes(bytes, test::getfile(name)); !same) {
+      problems += "\n" + visible(name) + ": " + same.message();
     }
   }
-  for (const auto& [name, state] : before) {
-    if (!after.count(name)) problems += "\n" + visible(name) + " was removed";
-  }
-  for (const auto& [name, bytes] : reports) {
-    if (!after.count(name)) problems += "\n" + visible(name) + " was not written";
+  if (const test::boardchanges others = test::compare(before, after).besides(written);
+      !others.none()) {
+    std::ostringstream text;
+    text << others;
+    problems += "\nbesides the reports, " + text.str();
   }
   if (problems.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << problems;
 }
 
-// What a case must end with.
+// What a case must end with, written with the fields' names; every field
+// has an initializer, so that the ones a case leaves out raise no warning.
 struct expectation {
   int status = 0;
   std::string console = kdone;  // behind the banner, LF line ends
-  listing reports;              // the files the run creates or replaces
+  reportfiles reports{};        // the files the run creates or replaces
   size_t maxmb = 0;             // bound of the run's peak memory, release builds only
-  std::string skip;             // why the case cannot run here
+  std::string skip{};           // why the case cannot run here
 };
-
-expectation expect(int status, std::string console, listing reports = {}, size_t maxmb = 0,
-                   std::string skip = "") {
-  expectation e;
-  e.status = status;
-  e.console = std::move(console);
-  e.reports = std::move(reports);
-  e.maxmb = maxmb;
-  e.skip = std::move(skip);
-  return e;
-}
 
 struct hostilecase {
   const char* name;
@@ -236,9 +202,11 @@ void board(const std::string& log, const std::string& cfg, const std::string& ar
 const std::string kxlog = kopen + "Tossed 3 msgs to X\r\nScanned 4 msgs from X\r\n";
 void xboard() { board(kxlog, "W Worldnet\r\n", arearec("X", 'W')); }
 expectation xreport() {
-  return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"X", 3, 4}})}});
+  return expectation{.status = 0, .reports = {{"WECHO.TXT", report("Worldnet", {{"X", 3, 4}})}}};
 }
-expectation emptyreport() { return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {})}}); }
+expectation emptyreport() {
+  return expectation{.status = 0, .reports = {{"WECHO.TXT", report("Worldnet", {})}}};
+}
 
 // A file nobody may read; the case is skipped where it can be read anyway
 // (as root).
@@ -340,7 +308,8 @@ const hostilecase kcases[] = {
        log.reserve(50 * kmb);
        while (log.size() < 50 * kmb) log += "----------";
        board(log, "W Worldnet\r\n", arearec("X", 'W'));
-       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {})}}, 64);
+       return expectation{
+           .status = 0, .reports = {{"WECHO.TXT", report("Worldnet", {})}}, .maxmb = 64};
      }},
     // A 50 MB tag is counted, kept whole, and matches no area: not even one
     // whose 30 bytes are its beginning. The entry behind it still counts.
@@ -349,14 +318,17 @@ const hostilecase kcases[] = {
        board(kopen + "Tossed 5 a b " + std::string(50 * kmb, 'T') + "\r\nScanned 2 a b X\r\n",
              "W Worldnet\r\n", arearec(std::string(30, 'T'), 'W') + arearec("X", 'W'));
        // Memory: the tag, held twice at most, and little more.
-       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"X", 0, 2}})}}, 256);
+       return expectation{.status = 0,
+                          .reports = {{"WECHO.TXT", report("Worldnet", {{"X", 0, 2}})}},
+                          .maxmb = 256};
      }},
     // A count of 50 MB of digits is read as it streams by.
     {"FiftyMegabyteCount",
      [] {
        board(kopen + "Tossed " + std::string(50 * kmb, '0') + "7 a b X\r\n", "W Worldnet\r\n",
              arearec("X", 'W'));
-       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"X", 7, 0}})}}, 64);
+       return expectation{
+           .status = 0, .reports = {{"WECHO.TXT", report("Worldnet", {{"X", 7, 0}})}}, .maxmb = 64};
      }},
     // A million distinct tags, all in one network: a million rows in first-met
     // order and their totals.
@@ -380,7 +352,8 @@ const hostilecase kcases[] = {
          areas.replace(areas.size() - 177 + 32, 8, tag);
        }
        board(log, "W Worldnet\r\n", areas);
-       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", rows)}}, 1024);
+       return expectation{
+           .status = 0, .reports = {{"WECHO.TXT", report("Worldnet", rows)}}, .maxmb = 1024};
      }},
     // NUL bytes are tag bytes, matched and reported as they are.
     {"NulInTags",
@@ -389,14 +362,16 @@ const hostilecase kcases[] = {
                  "Tossed 2 a b A\0B\r\nScanned 3 a b \0\r\nTossed 4\0 a b A\0B\r\n"s
                  "Tossed\0 9 a b A\0B\r\nTossed 1 a b A\r\n"s,
              "W Wor\0ldnet\r\n"s, arearec("A\0B"s, 'W') + arearec("\0"s, 'W') + arearec("A", 'W'));
-       return expect(
-           0, kdone,
-           {{"WECHO.TXT", report("Wor\0ldnet"s, {{"A\0B"s, 6, 0}, {"\0"s, 0, 3}, {"A", 1, 0}})}});
+       return expectation{
+           .status = 0,
+           .reports = {{"WECHO.TXT",
+                        report("Wor\0ldnet"s, {{"A\0B"s, 6, 0}, {"\0"s, 0, 3}, {"A", 1, 0}})}}};
      }},
     {"PercentSignsInTagsAndNames",
      [] {
        board(kopen + "Tossed 2 a b %s%n%d\r\n", "W %n%s%x\r\n", arearec("%s%n%d", 'W'));
-       return expect(0, kdone, {{"WECHO.TXT", report("%n%s%x", {{"%s%n%d", 2, 0}})}});
+       return expectation{.status = 0,
+                          .reports = {{"WECHO.TXT", report("%n%s%x", {{"%s%n%d", 2, 0}})}}};
      }},
     // CRs are dropped wherever they stand, runs of them across many blocks
     // included: the tag X, a megabyte of CRs and Y make the tag XY.
@@ -405,14 +380,16 @@ const hostilecase kcases[] = {
        board(kopen + "Tossed " + std::string(3 * kmb, '\r') + "3 a b X" + std::string(kmb, '\r') +
                  "Y\r\nScanned 4 a b XY\r\n",
              "W Worldnet\r\n", arearec("XY", 'W'));
-       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"XY", 3, 4}})}});
+       return expectation{.status = 0,
+                          .reports = {{"WECHO.TXT", report("Worldnet", {{"XY", 3, 4}})}}};
      }},
     {"EntriesAcrossBlockSeams",
      [] {
        int64_t in = 0;
        int64_t out = 0;
        board(acrossseams(&in, &out), "W Worldnet\r\n", arearec("SEAM", 'W'));
-       return expect(0, kdone, {{"WECHO.TXT", report("Worldnet", {{"SEAM", in, out}})}});
+       return expectation{.status = 0,
+                          .reports = {{"WECHO.TXT", report("Worldnet", {{"SEAM", in, out}})}}};
      }},
     {"CtrlZAtTheStart",
      [] {
@@ -457,9 +434,9 @@ const hostilecase kcases[] = {
          }
        }
        board(kxlog + "Tossed 6 a b Y\r\n", "W Worldnet\r\nF Fidonet\r\n", areas);
-       return expect(0, kdone,
-                     {{"WECHO.TXT", report("Worldnet", {{"X", 3, 4}})},
-                      {"FECHO.TXT", report("Fidonet", {{"Y", 6, 0}})}});
+       return expectation{.status = 0,
+                          .reports = {{"WECHO.TXT", report("Worldnet", {{"X", 3, 4}})},
+                                      {"FECHO.TXT", report("Fidonet", {{"Y", 6, 0}})}}};
      }},
     // ORVANTIS.CFG: 10 000 networks; a letter's report is that of its last
     // network.
@@ -491,14 +468,15 @@ const hostilecase kcases[] = {
     {"TenThousandLinesBadNearTheEnd",
      [] {
        board(kxlog, tenthousand(nullptr, 9999), arearec("X", 'W'));
-       return expect(2, kreading + kformathelp + "The error was in line 9999\n\n", {});
+       return expectation{.status = 2,
+                          .console = kreading + kformathelp + "The error was in line 9999\n\n"};
      }},
     {"MegabyteNetworkName",
      [] {
        std::string name(kmb, '\0');
        for (size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>(0x21 + i % 0xDE);
        board(kxlog, "W " + name + "\r\n", arearec("X", 'W'));
-       return expect(0, kdone, {{"WECHO.TXT", report(name, {{"X", 3, 4}})}});
+       return expectation{.status = 0, .reports = {{"WECHO.TXT", report(name, {{"X", 3, 4}})}}};
      }},
     // The log name is only a name: no options but --help, -h and
     // --version, no "-" for standard input, and one too long for the
@@ -506,13 +484,13 @@ const hostilecase kcases[] = {
     {"LogNamedLikeAnOption",
      [] {
        xboard();
-       return expect(2, logerror("--verbose"), {});
+       return expectation{.status = 2, .console = logerror("--verbose")};
      },
      {"--verbose"}},
     {"LogNamedDash",
      [] {
        xboard();
-       return expect(2, logerror("-"), {});
+       return expectation{.status = 2, .console = logerror("-")};
      },
      {"-"}},
     {"LogNameTooLong",
@@ -522,14 +500,14 @@ const hostilecase kcases[] = {
        if (test::runtarget() == test::target::windows) {
          skip = "a command line of 100 000 bytes is beyond Windows' 32 767 characters";
        }
-       return expect(2, logerror(std::string(100000, 'n')), {}, 0, skip);
+       return expectation{.status = 2, .console = logerror(std::string(100000, 'n')), .skip = skip};
      },
      {std::string(100000, 'n')}},
     // Within the command line of Windows, beyond any file name's length.
     {"LogNameTooLongForAnyName",
      [] {
        xboard();
-       return expect(2, logerror(std::string(30000, 'n')), {});
+       return expectation{.status = 2, .console = logerror(std::string(30000, 'n'))};
      },
      {std::string(30000, 'n')}},
     // Directories where files belong count as files that cannot be opened.
@@ -537,7 +515,7 @@ const hostilecase kcases[] = {
      [] {
        xboard();
        fs::create_directory("LOGDIR");
-       return expect(2, logerror("LOGDIR"), {});
+       return expectation{.status = 2, .console = logerror("LOGDIR")};
      },
      {"LOGDIR"}},
     {"NetworkListIsDirectory",
@@ -545,14 +523,14 @@ const hostilecase kcases[] = {
        xboard();
        fs::remove("ORVANTIS.CFG");
        fs::create_directory("ORVANTIS.CFG");
-       return expect(2, kcfgerror, {});
+       return expectation{.status = 2, .console = kcfgerror};
      }},
     {"AreaFileIsDirectory",
      [] {
        xboard();
        fs::remove("MESSAGES.EZY");
        fs::create_directory("MESSAGES.EZY");
-       return expect(2, kmsgerror, {});
+       return expectation{.status = 2, .console = kmsgerror};
      }},
     // Reports that cannot be created or written out: the ones before stay,
     // the ones behind are not written.
@@ -560,32 +538,37 @@ const hostilecase kcases[] = {
      [] {
        board(kxlog, "F Fidonet\r\nW Worldnet\r\nV Vnet\r\n", arearec("X", 'W'));
        fs::create_directory("WECHO.TXT");
-       return expect(2, kreading + "Can't open WECHO.TXT!\n",
-                     {{"FECHO.TXT", report("Fidonet", {})}});
+       return expectation{.status = 2,
+                          .console = kreading + "Can't open WECHO.TXT!\n",
+                          .reports = {{"FECHO.TXT", report("Fidonet", {})}}};
      }},
     {"ReportOnFullDisk",
      [] {
        board(kxlog, "F Fidonet\r\nW Worldnet\r\nV Vnet\r\n", arearec("X", 'W'));
-       if (std::string why = nofulldisk(); !why.empty()) return expect(0, "", {}, 0, why);
+       if (std::string why = nofulldisk(); !why.empty()) return expectation{.skip = why};
        fs::create_symlink("/dev/full", "WECHO.TXT");
-       return expect(2, kreading + "Error writing WECHO.TXT!\n",
-                     {{"FECHO.TXT", report("Fidonet", {})}});
+       return expectation{.status = 2,
+                          .console = kreading + "Error writing WECHO.TXT!\n",
+                          .reports = {{"FECHO.TXT", report("Fidonet", {})}}};
      }},
     // Files that exist but cannot be read.
     {"UnreadableLog",
      [] {
        xboard();
-       return expect(2, logerror("EZYMAIL.LOG"), {}, 0, makeunreadable("EZYMAIL.LOG"));
+       return expectation{
+           .status = 2, .console = logerror("EZYMAIL.LOG"), .skip = makeunreadable("EZYMAIL.LOG")};
      }},
     {"UnreadableNetworkList",
      [] {
        xboard();
-       return expect(2, kcfgerror, {}, 0, makeunreadable("ORVANTIS.CFG"));
+       return expectation{
+           .status = 2, .console = kcfgerror, .skip = makeunreadable("ORVANTIS.CFG")};
      }},
     {"UnreadableAreaFile",
      [] {
        xboard();
-       return expect(2, kmsgerror, {}, 0, makeunreadable("MESSAGES.EZY"));
+       return expectation{
+           .status = 2, .console = kmsgerror, .skip = makeunreadable("MESSAGES.EZY")};
      }},
     // A read error ends a file as its end does: the log tallies nothing, the
     // network list has no networks, the area file gives no groups.
@@ -601,7 +584,7 @@ const hostilecase kcases[] = {
      [] {
        board(kxlog, "", arearec("X", 'W'));
        fs::remove("ORVANTIS.CFG");
-       return expect(0, kdone, {}, 0, readerrorlink("ORVANTIS.CFG"));
+       return expectation{.status = 0, .skip = readerrorlink("ORVANTIS.CFG")};
      }},
     {"ReadErrorInTheAreaFile",
      [] {
@@ -631,7 +614,7 @@ TEST_P(Hostile, EndsWithTheRightReportsOrItsMessage) {
     }
     env.push_back("ORVANTIS_DOSBOX_MEMSIZE=16");
   }
-  listing before = digest();
+  const test::boardsnapshot before = digest();
   const test::runresult m = test::runmeasured(c.args, ktoday, env);
   EXPECT_EQ(want.status, m.status);
   EXPECT_EQ(showcrlf(kbanner + dos(want.console)), showcrlf(m.out));
@@ -672,7 +655,7 @@ TEST(HostileMemory, OutOfMemoryEndsWithItsMessage) {
   // A header of the year 9999 opens the window whatever today is.
   board("---------- 1 Jan 9999\r\nTossed 5 a b " + std::string(40 * kmb, 'T') + "\r\n",
         "W Worldnet\r\n", arearec("X", 'W'));
-  listing before = digest();
+  const test::boardsnapshot before = digest();
   const test::runresult r = test::runlimited({"EZYMAIL.LOG"}, 32 * kmb);
   EXPECT_EQ(2, r.status);
   EXPECT_EQ(showcrlf(kbanner + "Not enough memory! Orvantis Aborted!\r\n"), showcrlf(r.out));
@@ -703,7 +686,7 @@ TEST(HostileMemory, BoardOf1500AreasFitsIn16Megabytes) {
     }
   }
   board(log, "W Worldnet\r\nF Fidonet\r\n", areas);
-  listing before = digest();
+  const test::boardsnapshot before = digest();
   const test::runresult r = test::runlimited({"EZYMAIL.LOG"}, 16 * kmb, ktoday, kenv);
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(showcrlf(kbanner + dos(kdone)), showcrlf(r.out));
@@ -814,43 +797,19 @@ TEST_P(NoFileChanged, ButTheReports) {
   putfile("ARCHIVE/OLD.LOG", "kept\r\n");
   fs::create_symlink("EZYMAIL.LOG", "LATEST.LOG");
   if (std::string why = c.change(); !why.empty()) GTEST_SKIP() << why;
-  // Regular files of the directory (links not followed) and their times.
-  auto stamps = [] {
-    std::map<std::string, fs::file_time_type> t;
-    for (const auto& e : fs::directory_iterator(".")) {
-      if (e.is_regular_file() && !e.is_symlink()) {
-        t[e.path().filename().string()] = e.last_write_time();
-      }
-    }
-    t["ARCHIVE/OLD.LOG"] = fs::last_write_time("ARCHIVE/OLD.LOG");
-    return t;
-  };
-  listing before = test::snapshot();
-  before["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
-  auto timesbefore = stamps();
+  // Every file below the directory with its bytes and its write time.
+  const test::boardsnapshot before = test::snapshot(".", {.times = true});
   test::runresult r = test::runbinary(c.args, ktoday, kenv);
   EXPECT_EQ(c.status, r.status) << showcrlf(r.out);
-  listing after = test::snapshot();
-  after["ARCHIVE/OLD.LOG"] = test::getfile("ARCHIVE/OLD.LOG");
-  auto timesafter = stamps();
-  std::set<std::string> changed;
-  for (const auto& [name, bytes] : after) {
-    auto old = before.find(name);
-    if (old == before.end() || old->second != bytes ||
-        (timesbefore.count(name) && timesbefore[name] != timesafter[name])) {
-      changed.insert(name);
-    }
+  const test::boardchanges changes = test::changessince(before);
+  std::set<std::string> changed = changes.changed;
+  for (const std::string& name : changes.created) {
+    if (!name.starts_with("INBOUND/")) changed.insert(name);
   }
-  for (const auto& [name, bytes] : before) {
-    if (!after.count(name)) changed.insert(name + " (removed)");
-  }
+  for (const std::string& name : changes.removed) changed.insert(name + " (removed)");
   EXPECT_EQ(c.written, changed);
-  // Packets go into INBOUND alone, and whole.
-  std::set<std::string> archive;
-  for (const auto& e : fs::directory_iterator("ARCHIVE")) {
-    archive.insert(e.path().filename().string());
-  }
-  EXPECT_EQ(std::set<std::string>{"OLD.LOG"}, archive);
+  // Packets go into INBOUND alone (a file anywhere else is in `changed`),
+  // and whole.
   if (fs::is_directory("INBOUND")) {
     size_t packets = 0;
     for (const auto& e : fs::directory_iterator("INBOUND")) {

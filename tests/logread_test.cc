@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "keyscan.h"
 #include "readermodel.h"
 #include "tagtables.h"
-#include "testutil.h"
 
 namespace orv {
 namespace {

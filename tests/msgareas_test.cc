@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "boardfiles.h"
 #include "ezy/messages.h"
-#include "testutil.h"
+#include "fixtures.h"
 
 namespace orv {
 namespace {
@@ -214,9 +215,12 @@ TEST(MessageAreas, LayoutFromSize) {
     long long size;
     arealayout expect;
   } cases[] = {
-      {-1, v102},       {0, v102},        {177, v102},       {272, v110},
-      {2176, v110},     {1770, v102},     {271, v102},       {273, v102},
-      {177 * 272, v102}, {177 * 272 + 272, v110}, {544 + 177, v102}, {272LL * 100000, v110},
+      {-1, v102},        {0, v102},
+      {177, v102},       {272, v110},
+      {2176, v110},      {1770, v102},
+      {271, v102},       {273, v102},
+      {177 * 272, v102}, {177 * 272 + 272, v110},
+      {544 + 177, v102}, {272LL * 100000, v110},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expect, layoutfromsize(c.size)) << c.size;
 }

@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "boardfiles.h"
+#include "fixtures.h"
 #include "testutil.h"
 
 namespace orv {
 namespace {
 
-using test::getfile;
 using test::putfile;
 
 // The networks of a config body as "L:name," or "bad N".
@@ -101,15 +102,14 @@ TEST(NetList, FormatHelpOnTheConsole) {
   test::scopeddir dir;
   putfile("LOG", "");
   putfile("ORVANTIS.CFG", "W Worldnet\r\nF Fidonet\r\n\r\n\r\nfoo bar\r\n");
+  const test::boardsnapshot before = test::snapshot();
   test::runresult r = test::runinprocess({"LOG"}, {18, 1, 1993});
   EXPECT_EQ(2, r.status);
   EXPECT_EQ(test::showcrlf(std::string("\r\nORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic "
                                        "Generator\r\n\r\n\r\nReading Config file...\r\n") +
                            kformathelp + "The error was in line 3\r\n\r\n"),
             test::showcrlf(r.out));
-  EXPECT_EQ(
-      (std::map<std::string, std::string>{{"LOG", ""}, {"ORVANTIS.CFG", getfile("ORVANTIS.CFG")}}),
-      test::snapshot());
+  EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "no file written";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "boardfiles.h"
+#include "fixtures.h"
 #include "testutil.h"
 
 namespace orv {
@@ -49,7 +51,7 @@ TEST(Run, UsageAndOpenErrorsOfTheBinary) {
     EXPECT_EQ(c.status, r.status) << showcrlf(c.out);
     EXPECT_EQ(showcrlf(c.out), showcrlf(r.out));
   }
-  EXPECT_EQ(before, test::snapshot()) << "no file touched";
+  EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "no file touched";
 }
 
 // Names are used as the command line gives them: with blanks, long, with
@@ -88,7 +90,7 @@ TEST(Run, NamesAsGiven) {
     EXPECT_EQ(showcrlf(kbanner + "Error opening " + name + " ! Orvantis Aborted!\r\n\r\n"),
               showcrlf(r.out));
   }
-  EXPECT_EQ(before, test::snapshot()) << "no file touched";
+  EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "no file touched";
 
   // The board's name goes into the reports as its bytes.
   const std::string board =
@@ -127,22 +129,22 @@ TEST(Run, WholeJobUnderFaketime) {
       "     Call Quillhouse on " ORVANTIS_PHONE " for the latest version.\n";
   std::string head = " Echomail Statistics for Sample Board \n from 9-1-1993 to 15-1-1993.\n\n";
   std::string columns = "     Echo Tag" + std::string(26, ' ') + "Number\n\n";
-  auto after = test::snapshot();
+  const test::boardsnapshot after = test::snapshot();
   EXPECT_EQ(showcrlf(dos(head + std::string(18, ' ') + "Worldnet Messages\n\n" + columns +
                          "     FIDO.SYSOP" + std::string(26, ' ') + "15\n" + "     NET.CHAT" +
                          std::string(28, ' ') + "7\n" +
                          "\n     Total number of Incoming Messages : 12"
                          "\n     Total number of Outgoing Messages : 10" +
                          closing)),
-            showcrlf(after["WECHO.TXT"]));
+            showcrlf(after.content("WECHO.TXT")));
   EXPECT_EQ(showcrlf(dos(head + std::string(19, ' ') + "Fidonet Messages\n\n" + columns +
                          "\n     Total number of Incoming Messages : 0"
                          "\n     Total number of Outgoing Messages : 0" +
                          closing)),
-            showcrlf(after["FECHO.TXT"]));
-  after.erase("WECHO.TXT");
-  after.erase("FECHO.TXT");
-  EXPECT_EQ(inputs, after) << "inputs unchanged, nothing else written";
+            showcrlf(after.content("FECHO.TXT")));
+  EXPECT_EQ((test::boardchanges{.created = {"FECHO.TXT", "WECHO.TXT"}}),
+            test::compare(inputs, after))
+      << "inputs unchanged, nothing else written";
 }
 
 TEST(Run, InProcessPhasesAndBoardName) {
@@ -316,7 +318,7 @@ TEST(Run, HelpAndVersion) {
                            "ORVANTIS_BOARD", "ORVANTIS_PHONE", "Exit status", "man orvantis"}) {
     EXPECT_NE(std::string::npos, h.out.find(part)) << part;
   }
-  EXPECT_EQ(before, test::snapshot()) << "no file touched";
+  EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "no file touched";
 
   struct {
     std::vector<std::string> args;
@@ -332,7 +334,7 @@ TEST(Run, HelpAndVersion) {
     EXPECT_EQ(c.status, r.status) << c.args[0];
     EXPECT_EQ(showcrlf(c.out), showcrlf(r.out));
   }
-  EXPECT_EQ(before, test::snapshot()) << "no file touched";
+  EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "no file touched";
 }
 
 // The installed man page carries this build's settings.

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "pktreader.h"
-#include "testutil.h"
 
 namespace orv {
 namespace {

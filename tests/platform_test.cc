@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "boardfiles.h"
+#include "fixtures.h"
 #include "orvantis.h"
 #include "testutil.h"
 
@@ -70,7 +72,9 @@ TEST(FixedName, LowerCaseBoardRuns) {
   // config.ezy in lower case tells a 2.00 board too.
   const std::string longtag(40, 'L');
   putfile("ezymail.log", "---------- 19 Dec 2026\nTossed 5 a b " + longtag + "\n");
-  putfile("config.ezy", std::string("\x04" "2.00", 5));
+  putfile("config.ezy", std::string("\x04"
+                                    "2.00",
+                                    5));
   // A size of whole 177-byte records as well, so that only CONFIG.EZY can
   // tell 272-byte ones.
   std::string areas = test::arearec(ezy::arealayout::ezy110, longtag, 'W');

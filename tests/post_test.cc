@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "boardfiles.h"
+#include "fixtures.h"
 #include "pktreader.h"
-#include "testutil.h"
 
 namespace orv {
 namespace {

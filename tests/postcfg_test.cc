@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testutil.h"
+#include "boardfiles.h"
+#include "fixtures.h"
 
 namespace orv {
 namespace {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "boardfiles.h"
+#include "fixtures.h"
 #include "pktreader.h"
 #include "testutil.h"
 
@@ -219,7 +221,7 @@ TEST(Posting, PacketTossedIntoTheAreas) {
   const test::runresult plain = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
   ASSERT_EQ(0, plain.status);
   ASSERT_EQ(showcrlf(kbanner + kreading + kdone), showcrlf(plain.out));
-  const std::map<std::string, std::string> reports = test::snapshot();
+  const test::boardsnapshot reports = test::snapshot();
 
   putfile("ORVPOST.CFG", ksettings);
   const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
@@ -232,9 +234,9 @@ TEST(Posting, PacketTossedIntoTheAreas) {
   EXPECT_EQ(showcrlf(kbanner + kreading + "Posted WECHO.TXT to WN.STATS in " + name + "\r\n" +
                      "Posted FECHO.TXT to FN.STATS in " + name + "\r\n" + kdone),
             showcrlf(r.out));
-  std::map<std::string, std::string> after = test::snapshot();
-  after.erase("ORVPOST.CFG");
-  EXPECT_EQ(reports, after) << "the reports are the same, nothing else is written";
+  EXPECT_EQ((test::boardchanges{.created = {"INBOUND/" + name, "ORVPOST.CFG"}}),
+            test::changessince(reports))
+      << "the reports are the same, nothing else is written";
 
   const test::packet p = test::readpacket(test::getfile("INBOUND/" + name));
   ASSERT_EQ("", p.error);
@@ -285,7 +287,8 @@ TEST(Posting, PacketTossedIntoTheAreas) {
     want.push_back(
         "\x01"
         "CHRS: CP437 2");
-    for (const std::string& l : reportlines(reports.at(files83[i]))) want.push_back(l);
+    for (const std::string& l : reportlines(reports.entries.at(files83[i]).content))
+      want.push_back(l);
     for (const char* l : {"---", " * Origin: Quillhouse BBS, the home of ORVANTIS (2:250/1)",
                           "SEEN-BY: 250/1", "\x01PATH: 250/1"}) {
       want.push_back(l);
@@ -303,7 +306,7 @@ TEST(Posting, PacketTossedIntoTheAreas) {
     EXPECT_EQ("Statistics Robot", area[0].from);
     EXPECT_EQ("All", area[0].to);
     EXPECT_EQ("Echomail of the week", area[0].subject);
-    EXPECT_EQ(reportlines(reports.at(files83[i])), bodylines(area[0].text));
+    EXPECT_EQ(reportlines(reports.entries.at(files83[i]).content), bodylines(area[0].text));
   }
   EXPECT_TRUE(readarea(cm.dir() / "bad").empty()) << cm.log();
   // WN.STATS goes on to the link in a packet of its own.
@@ -315,7 +318,7 @@ TEST(Posting, PacketTossedIntoTheAreas) {
   ASSERT_EQ(1u, o.messages.size());
   const std::vector<std::string> lines = o.messages[0].lines();
   EXPECT_EQ("AREA:WN.STATS", lines.at(0));
-  EXPECT_EQ(reportlines(reports.at("WECHO.TXT")), bodylines(o.messages[0].text));
+  EXPECT_EQ(reportlines(reports.entries.at("WECHO.TXT").content), bodylines(o.messages[0].text));
   EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "SEEN-BY: 250/1 2"));
 }
 
@@ -434,17 +437,16 @@ TEST(Posting, FailuresLeaveTheReports) {
     test::scopeddir board;
     makeboard();
     ASSERT_EQ(0, test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv).status);
-    const std::map<std::string, std::string> reports = test::snapshot();
     if (c.settings.empty()) {
       fs::create_directory("ORVPOST.CFG");
     } else {
       putfile("ORVPOST.CFG", dos(c.settings));
     }
-    const std::map<std::string, std::string> before = test::snapshot();
+    const test::boardsnapshot before = test::snapshot();
     const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
     EXPECT_EQ(2, r.status) << c.message;
     EXPECT_EQ(showcrlf(kbanner + kreading + c.message), showcrlf(r.out));
-    EXPECT_EQ(before, test::snapshot()) << "the reports as they were";
+    EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "the reports as they were";
     EXPECT_TRUE(files("INBOUND").empty()) << c.message;
   }
 }

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testutil.h"
+#include "boardfiles.h"
+#include "fixtures.h"
 
 namespace orv {
 namespace {
@@ -135,7 +136,7 @@ TEST(Reports, FilesPerNetwork) {
   ASSERT_FALSE(writereports(sample(), nets, t));
   EXPECT_EQ(reportof(t, 'W', "Again"), test::getfile("WECHO.TXT"));
   EXPECT_EQ(reportof(t, 'F', "Fidonet"), test::getfile("FECHO.TXT"));
-  EXPECT_EQ(2u, test::snapshot().size());
+  EXPECT_EQ(2u, test::snapshot().entries.size());
 }
 
 TEST(Reports, FailuresKeepEarlierReports) {

@@ -11,138 +11,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <sstream>
-#include <stdexcept>
-#include <type_traits>
+#include <map>
 #include <utility>
 
-#include "dostext.h"
-#include "ezy/messages.h"
+#include "doswriter.h"
+#include "fixtures.h"
 #include "orvantis.h"
 
 namespace orv::test {
 
 namespace fs = std::filesystem;
-
-scopeddir::scopeddir() {
-  back_ = fs::current_path();
-  std::string templ = (fs::temp_directory_path() / "orvtest.XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  dir_ = templ;
-  fs::current_path(dir_);
-}
-
-scopeddir::~scopeddir() {
-  std::error_code ec;
-  fs::current_path(back_, ec);
-  fs::remove_all(dir_, ec);
-}
-
-void putfile(const std::string& name, std::string_view bytes) {
-  std::ofstream f(name, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) throw std::runtime_error("cannot write " + name);
-}
-
-std::string getfile(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + name);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::map<std::string, std::string> snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(".")) {
-    std::string name = e.path().filename().string();
-    if (e.is_symlink()) {
-      files[name] = std::string("-> ").append(fs::read_symlink(e.path()).string());
-    } else if (e.is_regular_file()) {
-      files[name] = getfile(name);
-    } else {
-      files[name] = "<dir>";
-    }
-  }
-  return files;
-}
-
-namespace {
-
-template <class R>
-std::string makearearec(std::string_view tag, char group, int arealength, std::string_view stale) {
-  R r{};
-  // Filler in every unused field, bytes of texts behind their lengths included.
-  R::eachfield(r, [](auto& field, size_t, size_t) {
-    if constexpr (requires { field.fill(0); }) {
-      field.fill(0x5A);
-    } else {
-      field = static_cast<std::remove_cvref_t<decltype(field)>>(0x5A5A5A5A);
-    }
-  });
-  ezy::settext(r.namelength, r.name, std::string("Area ").append(tag.substr(0, 25)));
-  r.areatag.fill(0);
-  ezy::settext(r.arealength, r.areatag, tag);
-  if (!stale.empty()) {
-    std::string_view rest = stale.substr(0, r.areatag.size() - r.arealength);
-    std::copy(rest.begin(), rest.end(), r.areatag.begin() + r.arealength);
-  }
-  r.arealength =
-      static_cast<uint8_t>(arealength >= 0 ? arealength : std::min<size_t>(tag.size(), 255));
-  r.areagroup = static_cast<uint8_t>(group);
-  std::string bytes(R::recordsize, '\0');
-  ezy::encoderecord(r, reinterpret_cast<unsigned char*>(bytes.data()));
-  return bytes;
-}
-
-}  // namespace
-
-std::string arearec(ezy::arealayout layout, std::string_view tag, char group, int arealength,
-                    std::string_view stale) {
-  if (layout == ezy::arealayout::ezy110) {
-    return makearearec<ezy::MESSAGERECORD110>(tag, group, arealength, stale);
-  }
-  return makearearec<ezy::MESSAGERECORD>(tag, group, arealength, stale);
-}
-
-std::string visible(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string showcrlf(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\r') {
-      out += "<CR>";
-    } else if (c == '\n') {
-      out += "<LF>\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string dos(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 namespace {
 
@@ -191,7 +71,7 @@ target runtarget() {
   const std::string l = launcher();
   if (l.empty()) return target::native;
   return fs::path(l).filename().string().find("dos") != std::string::npos ? target::dos
-                                                                           : target::windows;
+                                                                          : target::windows;
 }
 
 bool foldsnames() { return runtarget() != target::native; }
@@ -213,8 +93,7 @@ bool printableascii(std::string_view s) {
 
 }  // namespace
 
-std::string cannotcarry(const std::vector<std::string>& args,
-                        const std::vector<std::string>& env) {
+std::string cannotcarry(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   if (runtarget() != target::dos) return "";
   size_t tail = 0;
   for (const auto& a : args) {
@@ -241,10 +120,9 @@ std::string cannotname(std::string_view name) {
   const size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  const bool fits =
-      !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
-      ext.find('.') == std::string_view::npos && printableascii(name) &&
-      name.find_first_of(" \"*+,/:;<=>?[\\]|") == std::string_view::npos;
+  const bool fits = !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
+                    ext.find('.') == std::string_view::npos && printableascii(name) &&
+                    name.find_first_of(" \"*+,/:;<=>?[\\]|") == std::string_view::npos;
   return fits ? "" : "DOS has no file name \"" + visible(name) + "\" (8.3 names only)";
 }
 

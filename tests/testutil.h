@@ -1,61 +1,19 @@
-// Helpers shared by the tests: a scratch directory, whole-file I/O, area
-// records built from field values, and spawned runs of the real binary.
+// Runs of the program for the whole-program tests: the real binary spawned
+// (under faketime, through Wine's or DOSBox's launcher when one is set) and
+// what the target it runs on cannot carry, and a run in-process. They stay
+// beside the tests, out of the test-support library, because they are
+// built for this build's binary (ORVANTIS_BIN) and fork and exec it; the
+// board helpers and the fixtures they use are in tests/support/.
 #ifndef ORVANTIS_TESTS_TESTUTIL_H_
 #define ORVANTIS_TESTS_TESTUTIL_H_
 
-#include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dates.h"
-#include "ezy/messages.h"
 
 namespace orv::test {
-
-/// Makes a fresh directory, enters it, and on destruction goes back and
-/// removes it.
-class scopeddir {
- public:
-  scopeddir();
-  ~scopeddir();
-  scopeddir(const scopeddir&) = delete;
-  scopeddir& operator=(const scopeddir&) = delete;
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path dir_;
-  std::filesystem::path back_;
-};
-
-void putfile(const std::string& name, std::string_view bytes);
-std::string getfile(const std::string& name);
-
-/// Every regular file of the current directory with its bytes.
-std::map<std::string, std::string> snapshot();
-
-/// One MESSAGES.EZY record of `layout` with the given tag and group, made
-/// by the record encoder; the other fields get fixed non-zero filler.
-/// `arealength` defaults to the tag's length (the tag is cut to the field's
-/// width); `stale` fills areatag behind the used part.
-std::string arearec(ezy::arealayout layout, std::string_view tag, char group, int arealength = -1,
-                    std::string_view stale = "");
-
-/// One 177-byte record of Ezycom 1.02, as above.
-inline std::string arearec(std::string_view tag, char group, int arealength = -1,
-                           std::string_view stale = "") {
-  return arearec(ezy::arealayout::ezy102, tag, group, arealength, stale);
-}
-
-/// Bytes as C escapes where they are not printable, for failure messages.
-std::string visible(std::string_view s);
-
-/// CR LF line ends of `s` made visible, for readable failure output.
-std::string showcrlf(std::string_view s);
-
-/// Text with LF line ends turned into DOS text.
-std::string dos(std::string_view s);
 
 struct runresult {
   int status = -1;
@@ -127,8 +85,8 @@ runresult runmeasured(const std::vector<std::string>& args, date today = {},
 /// environment) with its address space cut
 /// to `addressbytes` (its data size under Wine; on DOS, DOSBox's memory,
 /// rounded up to whole megabytes, with swapping off).
-runresult runlimited(const std::vector<std::string>& args, size_t addressbytes,
-                     date today = {}, const std::vector<std::string>& env = {});
+runresult runlimited(const std::vector<std::string>& args, size_t addressbytes, date today = {},
+                     const std::vector<std::string>& env = {});
 
 /// Runs in-process in the current directory; console text in `out`.
 runresult runinprocess(const std::vector<std::string>& args, date today,
