@@ -170,18 +170,10 @@ std::FILE* openread(const std::string& path) {
 // Windows' file system matches names whatever their case, as DOS does.
 std::string findfixedname(const std::string& name) { return name; }
 
-#elif defined(__DJGPP__)  // DOS
+#endif
 
-}  // namespace orv
-
-// DJGPP's start-up code would expand wildcards and "@file" response files
-// in the command line: ORVANTIS *.LOG would become several log names, and
-// a log named @X would be replaced by the lines of X. The command line is
-// taken as typed; DOS's own limit of 126 characters stays.
-extern "C" char** __crt0_glob_function(char*) { return nullptr; }
-int _crt0_startup_flags = _CRT0_FLAG_DISALLOW_RESPONSE_FILES;
-
-namespace orv {
+#ifndef _WIN32
+// DOS and POSIX hand the command line and the environment over as bytes.
 
 std::vector<std::string> arguments(int argc, char** argv) {
   std::vector<std::string> args;
@@ -194,6 +186,21 @@ std::optional<std::string> envvar(const char* name) {
   if (v == nullptr) return std::nullopt;
   return std::string(v);
 }
+
+#endif
+
+#if defined(__DJGPP__)  // DOS
+
+}  // namespace orv
+
+// DJGPP's start-up code would expand wildcards and "@file" response files
+// in the command line: ORVANTIS *.LOG would become several log names, and
+// a log named @X would be replaced by the lines of X. The command line is
+// taken as typed; DOS's own limit of 126 characters stays.
+extern "C" char** __crt0_glob_function(char*) { return nullptr; }
+int _crt0_startup_flags = _CRT0_FLAG_DISALLOW_RESPONSE_FILES;
+
+namespace orv {
 
 std::FILE* consoleout() {
   // Text mode would make each CR LF of the writer CR CR LF.
@@ -254,19 +261,7 @@ std::FILE* openread(const std::string& path) {
 // DOS matches file names whatever their case.
 std::string findfixedname(const std::string& name) { return name; }
 
-#else  // POSIX
-
-std::vector<std::string> arguments(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return args;
-}
-
-std::optional<std::string> envvar(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  return std::string(v);
-}
+#elif !defined(_WIN32)  // POSIX
 
 std::FILE* consoleout() { return stdout; }
 
