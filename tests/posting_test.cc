@@ -322,16 +322,18 @@ TEST(Posting, PacketTossedIntoTheAreas) {
   EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "SEEN-BY: 250/1 2"));
 }
 
-// Two runs a second apart post two messages that the tosser keeps both of:
-// their MSGIDs differ, so neither is a dupe. faketime starts the clock at
-// the given time when the launch begins; Wine or DOSBox can take more than
-// a second to reach the program, so under a launcher the second run starts
-// half a minute later.
-TEST(Posting, TwoRunsASecondApart) {
+// Two runs at different seconds post two messages that the tosser keeps both of:
+// their MSGIDs differ, so neither is a dupe. faketime starts its clock at
+// a random point within the given second (it keeps the real start in whole
+// seconds), so a run started at 12:00:00 can read 12:00:01: the second run
+// starts at 12:00:02, which no first run reaches. Wine or DOSBox can take
+// more than a second to reach the program, so under a launcher the second
+// run starts half a minute later.
+TEST(Posting, TwoRunsAtDifferentSeconds) {
   test::scopeddir board;
   makeboard();
   putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
-  const char* later = test::launcher().empty() ? "12:00:01" : "12:00:30";
+  const char* later = test::launcher().empty() ? "12:00:02" : "12:00:30";
   ASSERT_EQ(0, test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv, "12:00:00").status);
   ASSERT_EQ(0, test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv, later).status);
   const std::vector<std::string> packets = files("INBOUND");
@@ -342,7 +344,7 @@ TEST(Posting, TwoRunsASecondApart) {
     ASSERT_EQ(1u, p.messages.size());
     ids.insert(p.messages[0].lines().at(1));
   }
-  ASSERT_EQ(2u, ids.size()) << "two MSGIDs";
+  ASSERT_EQ(2u, ids.size()) << "two MSGIDs: packets " << packets[0] << " and " << packets[1];
 
   NEED_CRASHMAIL();
   crashmail cm("INBOUND");
