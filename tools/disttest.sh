@@ -34,7 +34,11 @@ fail() {
   echo "disttest.sh: FAIL: $*" >&2
   failures=$((failures + 1))
 }
-ok() { echo "disttest.sh: ok   $*"; }
+passes=0
+ok() {
+  echo "disttest.sh: ok   $*"
+  passes=$((passes + 1))
+}
 # skip PART WHY: passes outside CI, fails in it.
 skip() {
   if [ "${CI:-}" = true ]; then
@@ -383,8 +387,6 @@ for part in "${parts[@]}"; do
     *) echo "disttest.sh: no part $part" >&2; exit 1 ;;
   esac
 done
-if [ "$failures" -ne 0 ]; then
-  echo "disttest.sh: $failures failure(s)" >&2
-  exit 1
-fi
-echo "disttest.sh: all passed (${parts[*]})"
+# The closing line counts the checks in the form test summaries use.
+echo "disttest: $passes passed, $failures failed"
+[ "$failures" -eq 0 ] || exit 1
