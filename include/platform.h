@@ -31,9 +31,6 @@ std::optional<std::string> envvar(const char* name);
 /// (text mode would make it CR CR LF). On POSIX it is stdout unchanged.
 std::FILE* consoleout();
 
-/// Today's local date (on DOS, the date DOS keeps).
-date systemdate();
-
 /// The clock, read once: the time in seconds since 1970 (UTC), the local
 /// date and time of day it makes, and the local offset from UTC in minutes
 /// (east positive) where the system knows it. POSIX and Windows always know

@@ -56,12 +56,6 @@ std::FILE* unbuffered(std::FILE* f) {
 
 }  // namespace
 
-date systemdate() {
-  std::time_t now = std::time(nullptr);
-  const std::tm* t = std::localtime(&now);
-  if (t == nullptr) return {};
-  return {t->tm_mday, t->tm_mon + 1, t->tm_year + 1900};
-}
 #endif
 
 #ifdef _WIN32
@@ -206,14 +200,6 @@ std::FILE* consoleout() {
   // Text mode would make each CR LF of the writer CR CR LF.
   setmode(fileno(stdout), O_BINARY);
   return stdout;
-}
-
-// The date as DOS keeps it (INT 21h, 2Ah), which is local time: no time
-// zone to get wrong.
-date systemdate() {
-  struct _dosdate_t d;
-  _dos_getdate(&d);
-  return {d.day, d.month, d.year};
 }
 
 void clearscreen() {
