@@ -38,6 +38,8 @@ size_t filesource::read(unsigned char* buf, size_t n) {
 
 size_t memsource::read(unsigned char* buf, size_t n) {
   size_t take = std::min({n, rest_.size(), chunk_});
+  // An empty view may have no data at all: memcpy takes no null pointer.
+  if (take == 0) return 0;
   std::memcpy(buf, rest_.data(), take);
   rest_.remove_prefix(take);
   return take;

@@ -220,6 +220,17 @@ TEST(DosReader, AgreesWithThePlainModel) {
 
 // Lines: up to each line feed, CRs dropped wherever they stand, a last line
 // without its line feed, nothing behind a Ctrl-Z; at every block seam.
+// A view without data (the empty input of a fuzzer) reads as an empty file;
+// the sanitizer build sees that no null pointer reaches memcpy.
+TEST(DosReader, ViewWithoutDataIsAnEmptyFile) {
+  memsource src{std::string_view{}};
+  dosreader r(src);
+  std::string line = "kept";
+  EXPECT_FALSE(r.line(line));
+  EXPECT_EQ("kept", line);
+  EXPECT_TRUE(r.metend());
+}
+
 TEST(DosReader, Lines) {
   struct {
     std::string input;
