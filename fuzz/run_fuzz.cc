@@ -63,25 +63,18 @@ std::array<part, numparts> split(std::string_view r) {
 }
 
 // ORVPOST.CFG with every Inbound line pinned to the board's INBOUND. The
-// lines are cut as the program cuts them: CRs dropped, a Ctrl-Z ends the
-// file, the keyword is the first word after white space, in any case.
+// lines are those the program reads, through the same DOS text reader; the
+// keyword is the first word after white space, in any case.
 std::string pinned(std::string_view cfg) {
-  std::string text;
-  for (char c : cfg) {
-    if (c == '\x1a') break;
-    if (c != '\r') text += c;
-  }
+  memsource src(cfg);
+  dosreader in(src);
   std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    std::string_view line(text.data() + at, nl - at);
+  for (std::string line; in.line(line);) {
     size_t b = 0;
     while (b < line.size() && isblankbyte(static_cast<unsigned char>(line[b]))) ++b;
     size_t e = b;
     while (e < line.size() && !isblankbyte(static_cast<unsigned char>(line[e]))) ++e;
-    std::string word(line.substr(b, e - b));
+    std::string word = line.substr(b, e - b);
     for (char& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (word == "INBOUND") {
       out += "Inbound ";
@@ -90,7 +83,6 @@ std::string pinned(std::string_view cfg) {
       out += line;
     }
     out += '\n';
-    at = nl + 1;
   }
   return out;
 }
