@@ -65,6 +65,16 @@ if grep -E '#define __(SSE|SSE2|AVX|AVX2|MMX)__ ' <<<"$macros" >&2; then
   echo "dostest.sh: the DOS build targets a processor beyond the 586" >&2
   exit 1
 fi
+# Nor does the program's own code hold an instruction of the 686 or later
+# (CMOV, FCOMI, SYSENTER ...) or an MMX or SSE register, as README and the
+# manual promise. DJGPP's libraries were built for the Pentium.
+objdump=$(dirname "$cxx")/$triple-objdump
+command -v "$objdump" >/dev/null 2>&1 || objdump=$triple-objdump
+if "$objdump" -d build-dos/liborvcore.a build-dos/CMakeFiles/orvantis.dir/src/main.cc.obj |
+  grep -E $'\t(cmov|fcmov|fu?comip?|sysenter|sysexit|rdrand|rdseed|popcnt|lzcnt|tzcnt|movbe)|%x?mm[0-9]' >&2; then
+  echo "dostest.sh: the DOS build's code holds instructions beyond the 586" >&2
+  exit 1
+fi
 
 export DJGPP_PREFIX=$prefix
 launcher=$PWD/tools/dosbox-run.sh
