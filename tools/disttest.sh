@@ -405,12 +405,13 @@ archives() {
     start=$(grep -n -m 1 -F "$(head -n 1 "$cws")" "$lic" | cut -d: -f1)
     [ -n "$start" ] && sed -n "$start,$((start + $(wc -l <"$cws") - 1))p" "$lic" | cmp -s - <(dostext "$cws") ||
       fail "ORVDOS$short.ZIP: LICENSE.TXT lacks COPYING.CWS verbatim"
-    # The processor it needs, the same in every text: a 586.
-    grep -q '(586 or later' "$dir/FILE_ID.DIZ" || fail "ORVDOS$short.ZIP: FILE_ID.DIZ names no 586"
-    contains "$dir/ORVANTIS.DOC" 'It needs a Pentium (586) or later' || fail "ORVANTIS.DOC names no 586"
-    contains README.md 'It needs a Pentium (586) or later' || fail "README.md names no 586"
-    if grep -Eq '(^|[^0-9])[34]86([^0-9]|$)' "$dir/FILE_ID.DIZ" "$dir/ORVANTIS.DOC"; then
-      fail "ORVDOS$short.ZIP: FILE_ID.DIZ or ORVANTIS.DOC names a 386 or 486"
+    # The processor it needs, the same in every text: a 386, which
+    # tools/dostest.sh checks (no Pentium or 586 said to be needed).
+    grep -q '(386 or later' "$dir/FILE_ID.DIZ" || fail "ORVDOS$short.ZIP: FILE_ID.DIZ names no 386"
+    contains "$dir/ORVANTIS.DOC" 'It runs on a 386 or later' || fail "ORVANTIS.DOC names no 386"
+    contains README.md 'It runs on a 386 or later' || fail "README.md names no 386"
+    if grep -Eiq '(needs|requires) a (Pentium|586)|586 or later' "$dir/FILE_ID.DIZ" "$dir/ORVANTIS.DOC" README.md; then
+      fail "FILE_ID.DIZ, ORVANTIS.DOC or README.md says a 586 is needed"
     fi
     ok "ORVDOS$short.ZIP: $(cd "$dir" && echo *)"
   elif [ -f cmake/djgpp.cmake ]; then
