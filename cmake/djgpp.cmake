@@ -11,8 +11,10 @@
 # stub and a COFF image; on DOS it needs CWSDPMI.EXE beside it or on PATH.
 # Tests, fuzz targets and benchmark tools are off: the whole-program tests
 # run ORVANTIS.EXE under DOSBox from a Linux build (tools/dostest.sh).
+# The code is for the 386, scheduled for the Pentium (CMakeLists.txt, under
+# ORVANTIS_DOS, so that it holds in every build directory).
 set(CMAKE_SYSTEM_NAME Generic)
-set(CMAKE_SYSTEM_PROCESSOR i586)
+set(CMAKE_SYSTEM_PROCESSOR i386)
 set(ORVANTIS_DOS ON)
 
 if(NOT DJGPP_TRIPLE)

@@ -63,3 +63,21 @@ expect(QECHO.TXT "Number\r\n\r\n\r\n     Total number of Incoming Messages : 0\r
 if(EXISTS ${WORK}/RECHO.TXT OR EXISTS ${WORK}/LECHO.TXT)
   fail("a report for a group that is not in ORVANTIS.CFG")
 endif()
+
+# mkboard --help prints its usage and writes nothing; an unknown option is
+# a wrong command line, not a file it cannot read.
+file(MAKE_DIRECTORY ${WORK}/help)
+execute_process(COMMAND ${MKBOARD} --help WORKING_DIRECTORY ${WORK}/help
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(FIND "${out}" "Usage: mkboard AREAS [YYYY-MM-DD]\n" at)
+file(GLOB written ${WORK}/help/*)
+if(NOT rc EQUAL 0 OR NOT at EQUAL 0 OR NOT err STREQUAL "" OR written)
+  fail("mkboard --help: status ${rc}, output:\n${out}${err}")
+endif()
+execute_process(COMMAND ${MKBOARD} --areas ${DEMO}/areas.txt WORKING_DIRECTORY ${WORK}/help
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+string(FIND "${err}" "mkboard: unknown option --areas\nUsage: mkboard" at)
+file(GLOB written ${WORK}/help/*)
+if(NOT rc EQUAL 1 OR NOT at EQUAL 0 OR written)
+  fail("mkboard --areas: status ${rc}:\n${err}")
+endif()

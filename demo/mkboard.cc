@@ -2,6 +2,7 @@
 // directory, for ORVANTIS to make its weekly reports from.
 //
 //   mkboard AREAS [YYYY-MM-DD]
+//   mkboard --help
 //
 // AREAS lists the message areas, one a line: echo tag, group letter, the
 // messages a day the area sees, and the area's name (blank lines and lines
@@ -41,6 +42,23 @@ struct area {
 };
 
 constexpr const char* usage = "Usage: mkboard AREAS [YYYY-MM-DD]\n";
+
+constexpr const char* helptext =
+    "Usage: mkboard AREAS [YYYY-MM-DD]\n"
+    "\n"
+    "Writes a demo Ezycom board into the current directory for ORVANTIS:\n"
+    "MESSAGES.EZY, one area record (Ezycom 1.02, 177 bytes) per line of AREAS,\n"
+    "and EZYMAIL.LOG, an Ezymail log of ten days ending on the date given\n"
+    "(default today), DOS text. The same list and date give the same files.\n"
+    "\n"
+    "AREAS lists one area a line: echo tag (at most 30 bytes), group letter,\n"
+    "messages a day, and the area's name; blank lines and lines starting with\n"
+    "# are skipped (see demo/areas.txt). ORVANTIS.CFG is not written: copy\n"
+    "demo/ORVANTIS.CFG beside the files, then run: orvantis EZYMAIL.LOG\n"
+    "\n"
+    "Exit status: 0 done; 1 wrong command line; 2 AREAS unreadable or\n"
+    "malformed, or a file could not be written. An AREAS file named like an\n"
+    "option is given with its directory: mkboard ./--help\n";
 
 bool readareas(const std::string& path, std::vector<area>& out) {
   std::ifstream in(path);
@@ -176,8 +194,16 @@ bool writefile(const char* name, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::cout << helptext;
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
     std::cerr << usage;
+    return 1;
+  }
+  if (argv[1][0] == '-' && argv[1][1] != '\0') {
+    std::cerr << "mkboard: unknown option " << argv[1] << "\n" << usage;
     return 1;
   }
   chr::year_month_day last = ezylog::today();

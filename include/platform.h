@@ -58,11 +58,16 @@ std::string joinpath(const std::string& dir, const std::string& name);
 /// dangling link).
 bool pathexists(const std::string& path);
 
+/// Why createnew() made no file: the name is taken; the directory is not
+/// there or is no directory; the system refuses (permissions, a read-only
+/// disk); anything else.
+enum class createfault { none, exists, nodirectory, denied, other };
+
 /// Creates the file `path` for writing in binary mode, only when nothing of
 /// that name exists, in one step of the system where it has one (O_EXCL,
-/// CREATE_NEW). Returns null when it cannot be created; `existed` then
-/// tells whether that was because the name is taken.
-std::FILE* createnew(const std::string& path, bool& existed);
+/// CREATE_NEW). Returns null when it cannot be created; `fault` then tells
+/// why.
+std::FILE* createnew(const std::string& path, createfault& fault);
 
 /// How renamenew() went.
 enum class renameresult { done, exists, failed };

@@ -59,8 +59,18 @@ constexpr const char* helptext =
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
     "\n"
+    // Each system's own words: its path separator and where its manual is
+    // (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
+#if defined(__MSDOS__)
+    "A log named like an option is given with its directory: ORVANTIS .\\--help\n"
+    "The manual: ORVANTIS.DOC, in the program's archive\n";
+#elif defined(_WIN32)
+    "A log named like an option is given with its directory: orvantis .\\--help\n"
+    "The manual: ORVANTIS.DOC, in the program's archive\n";
+#else
     "A log named like an option is given with its directory: orvantis ./--help\n"
     "The manual: man orvantis\n";
+#endif
 
 constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
                                     " - Ezycom Echomail Statistic Generator\n"

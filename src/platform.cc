@@ -58,6 +58,20 @@ std::FILE* unbuffered(std::FILE* f) {
 
 #endif
 
+#ifndef _WIN32
+namespace {
+
+// Why open() made no new file, from its errno (POSIX and DJGPP alike).
+createfault createfaultof(int e) {
+  if (e == EEXIST) return createfault::exists;
+  if (e == ENOENT || e == ENOTDIR) return createfault::nodirectory;
+  if (e == EACCES || e == EPERM || e == EROFS) return createfault::denied;
+  return createfault::other;
+}
+
+}  // namespace
+#endif
+
 #ifdef _WIN32
 
 namespace {
@@ -367,17 +381,23 @@ bool pathexists(const std::string& path) {
   return !w.empty() && GetFileAttributesW(longpath(w).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::FILE* createnew(const std::string& path, bool& existed) {
-  existed = false;
+std::FILE* createnew(const std::string& path, createfault& fault) {
+  fault = createfault::other;
   const std::wstring w = utf16(path);
   if (w.empty()) return nullptr;
   HANDLE h = CreateFileW(longpath(w).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    existed = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
+    if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) fault = createfault::exists;
+    if (e == ERROR_PATH_NOT_FOUND || e == ERROR_FILE_NOT_FOUND || e == ERROR_INVALID_DRIVE ||
+        e == ERROR_DIRECTORY || e == ERROR_BAD_NETPATH || e == ERROR_BAD_NET_NAME) {
+      fault = createfault::nodirectory;
+    }
+    if (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT) fault = createfault::denied;
     return nullptr;
   }
+  fault = createfault::none;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
@@ -418,13 +438,10 @@ bool pathexists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::FILE* createnew(const std::string& path, bool& existed) {
-  existed = false;
+std::FILE* createnew(const std::string& path, createfault& fault) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    existed = errno == EEXIST;
-    return nullptr;
-  }
+  fault = fd >= 0 ? createfault::none : createfaultof(errno);
+  if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, "wb");
   if (f == nullptr) ::close(fd);
   return f;
@@ -461,13 +478,10 @@ bool pathexists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-std::FILE* createnew(const std::string& path, bool& existed) {
-  existed = false;
+std::FILE* createnew(const std::string& path, createfault& fault) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
-  if (fd < 0) {
-    existed = errno == EEXIST;
-    return nullptr;
-  }
+  fault = fd >= 0 ? createfault::none : createfaultof(errno);
+  if (fd < 0) return nullptr;
   std::FILE* f = fdopen(fd, "wb");
   if (f == nullptr) close(fd);
   return f;

@@ -129,6 +129,25 @@ std::string partsubject(const std::string& subject, size_t part, size_t parts) {
 // second, or packets the tosser has not taken yet.
 constexpr uint32_t nametries = 64;
 
+// Why no packet could be created in `inbound`, as the message puts it.
+std::string whynot(createfault fault, const std::string& inbound) {
+  switch (fault) {
+    case createfault::nodirectory:
+      if (!pathexists(inbound)) return ": no such directory";
+      if (std::FILE* f = openread(inbound)) {
+        std::fclose(f);
+        return ": not a directory";
+      }
+      // A directory that takes no new file: DOSBox says "path not found"
+      // where the host refuses.
+      return ": no permission";
+    case createfault::denied:
+      return ": no permission";
+    default:
+      return "";
+  }
+}
+
 // Writes `bytes` as a packet into `inbound`, named by `serial` or, where
 // that is taken, the next free serial; `final` gets the file's name (no
 // directory: the console text is the same on every system).
@@ -140,9 +159,11 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
   // The temporary name ends in .TMP, which tossers leave alone.
   for (; k < nametries && f == nullptr; ++k) {
     temp = joinpath(inbound, hexname(serial + k, ".TMP"));
-    bool existed = false;
-    f = createnew(temp, existed);
-    if (f == nullptr && !existed) return failure{"Can't create a packet in " + inbound + "!\n"};
+    createfault fault = createfault::none;
+    f = createnew(temp, fault);
+    if (f == nullptr && fault != createfault::exists) {
+      return failure{"Can't create a packet in " + inbound + whynot(fault, inbound) + "!\n"};
+    }
   }
   if (f == nullptr) return failure{"No free packet name in " + inbound + "!\n"};
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

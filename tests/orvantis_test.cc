@@ -308,16 +308,34 @@ TEST(Run, HelpAndVersion) {
     ctx.clearscreen = [&] { cleared = true; };
     EXPECT_EQ(0, run(ctx));
     EXPECT_FALSE(cleared) << c.arg;
-    EXPECT_EQ(r.out, out);
+    // The help's last lines are each system's own (below).
+    if (c.arg == "--version" || test::runtarget() == test::target::native) {
+      EXPECT_EQ(r.out, out);
+    }
   }
   test::runresult v = test::runbinary({"--version"});
   EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_BOARD "\r\n"));
   EXPECT_NE(std::string::npos, v.out.find(ORVANTIS_PHONE "\r\n"));
   test::runresult h = test::runbinary({"--help"});
   for (const char* part : {"ORVANTIS.CFG", "MESSAGES.EZY", "ECHO.TXT", "ORVPOST.CFG",
-                           "ORVANTIS_BOARD", "ORVANTIS_PHONE", "Exit status", "man orvantis"}) {
+                           "ORVANTIS_BOARD", "ORVANTIS_PHONE", "Exit status"}) {
     EXPECT_NE(std::string::npos, h.out.find(part)) << part;
   }
+  // How a log named like an option is given, and where the manual is, in
+  // each system's own words; the log so named is then run, below.
+  std::string asfile = "./--help";
+  std::string ending =
+      "A log named like an option is given with its directory: orvantis ./--help\r\n"
+      "The manual: man orvantis\r\n";
+  if (test::runtarget() != test::target::native) {
+    const bool dos = test::runtarget() == test::target::dos;
+    asfile = ".\\--help";
+    ending = std::string("A log named like an option is given with its directory: ") +
+             (dos ? "ORVANTIS" : "orvantis") +
+             " .\\--help\r\n"
+             "The manual: ORVANTIS.DOC, in the program's archive\r\n";
+  }
+  EXPECT_TRUE(h.out.ends_with(ending)) << showcrlf(h.out);
   EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "no file touched";
 
   struct {
@@ -335,6 +353,14 @@ TEST(Run, HelpAndVersion) {
     EXPECT_EQ(showcrlf(c.out), showcrlf(r.out));
   }
   EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "no file touched";
+
+  // The help's way works: a log named --help, given so, is run.
+  putfile("--help", "");
+  test::runresult l = test::runbinary({asfile});
+  EXPECT_EQ(0, l.status) << asfile;
+  EXPECT_EQ(showcrlf(kbanner + "\r\nReading Config file...\r\n\r\n\r\nORVANTIS 1.1 finished...\r\n"),
+            showcrlf(l.out))
+      << asfile;
 }
 
 // The installed man page carries this build's settings.

@@ -103,23 +103,35 @@ TEST(ClearTerminal, NeverCreatesOrWritesAFile) {
 // only where the name is free, and removed.
 TEST(NewFiles, NeverReplaceAFile) {
   test::scopeddir dir;
-  bool existed = true;
-  std::FILE* f = createnew("A.TMP", existed);
+  createfault fault = createfault::other;
+  std::FILE* f = createnew("A.TMP", fault);
   ASSERT_NE(nullptr, f);
-  EXPECT_FALSE(existed);
+  EXPECT_EQ(createfault::none, fault);
   std::fputs("new", f);
   std::fclose(f);
-  EXPECT_EQ(nullptr, createnew("A.TMP", existed));
-  EXPECT_TRUE(existed);
+  EXPECT_EQ(nullptr, createnew("A.TMP", fault));
+  EXPECT_EQ(createfault::exists, fault);
   EXPECT_EQ("new", test::getfile("A.TMP"));
   fs::create_directory("D");
-  EXPECT_EQ(nullptr, createnew("D", existed));
-  EXPECT_TRUE(existed);
+  EXPECT_EQ(nullptr, createnew("D", fault));
+  EXPECT_EQ(createfault::exists, fault);
   fs::create_symlink("missing", "LINK");
-  EXPECT_EQ(nullptr, createnew("LINK", existed)) << "not even through a dangling link";
+  EXPECT_EQ(nullptr, createnew("LINK", fault)) << "not even through a dangling link";
+  EXPECT_EQ(createfault::exists, fault);
   EXPECT_FALSE(fs::exists("missing"));
-  EXPECT_EQ(nullptr, createnew("NODIR/A.TMP", existed));
-  EXPECT_FALSE(existed);
+  // Why a file cannot be made: the post's messages name the reason.
+  EXPECT_EQ(nullptr, createnew("NODIR/A.TMP", fault));
+  EXPECT_EQ(createfault::nodirectory, fault);
+  EXPECT_EQ(nullptr, createnew("A.TMP/B.TMP", fault)) << "a file for a directory";
+  EXPECT_EQ(createfault::nodirectory, fault);
+  fs::create_directory("LOCKED");
+  fs::permissions("LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
+  if (std::FILE* g = createnew("LOCKED/A.TMP", fault)) {
+    std::fclose(g);  // root writes anyway
+  } else {
+    EXPECT_EQ(createfault::denied, fault);
+  }
+  fs::permissions("LOCKED", fs::perms::owner_all);
 
   putfile("B.PKT", "older");
   EXPECT_EQ(renameresult::exists, renamenew("A.TMP", "B.PKT"));

@@ -238,7 +238,7 @@ TEST(PostReports, FailuresLeaveNoPartialPacket) {
   const std::vector<writtenreport> one{render(tagged(3))};
   outcome o = postreports(settings({{'W', "X", {2, 250, 1}}}), one, kclock, "P", 1, 1, con);
   ASSERT_TRUE(o.has_value());
-  EXPECT_EQ("Can't create a packet in INBOUND!\n", o->text);
+  EXPECT_EQ("Can't create a packet in INBOUND: no such directory!\n", o->text);
   EXPECT_EQ(2, o->status);
   EXPECT_TRUE(listing(".").empty());
 

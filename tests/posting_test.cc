@@ -424,6 +424,7 @@ TEST(Posting, FailuresLeaveTheReports) {
   struct {
     std::string settings;  // empty: ORVPOST.CFG is a directory
     std::string message;
+    std::string inbound = "";  // made before: "file" or "locked" (mode 555)
   } cases[] = {
       {"Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\nSubjekt Week\n",
        "Error in ORVPOST.CFG line 4: unknown keyword \"Subjekt\"!\r\n"},
@@ -431,8 +432,13 @@ TEST(Posting, FailuresLeaveTheReports) {
        "Error in ORVPOST.CFG: no Address line, and the Area line 2 gives no address!\r\n"},
       {"Inbound INBOUND\nAddress 2:250/1\nArea Q WN.STATS\n",
        "Error in ORVPOST.CFG line 3: ORVANTIS.CFG lists no network of letter Q!\r\n"},
+      // Why no packet can be made, named.
       {"Inbound NOSUCH\nAddress 2:250/1\nArea W WN.STATS\n",
-       "Can't create a packet in NOSUCH!\r\n"},
+       "Can't create a packet in NOSUCH: no such directory!\r\n"},
+      {"Inbound PKTS\nAddress 2:250/1\nArea W WN.STATS\n",
+       "Can't create a packet in PKTS: not a directory!\r\n", "file"},
+      {"Inbound PKTS\nAddress 2:250/1\nArea W WN.STATS\n",
+       "Can't create a packet in PKTS: no permission!\r\n", "locked"},
       {"", "Error opening ORVPOST.CFG!\r\n"},
   };
   for (const auto& c : cases) {
@@ -443,6 +449,17 @@ TEST(Posting, FailuresLeaveTheReports) {
       fs::create_directory("ORVPOST.CFG");
     } else {
       putfile("ORVPOST.CFG", dos(c.settings));
+    }
+    if (c.inbound == "file") putfile("PKTS", "a file");
+    if (c.inbound == "locked") {
+      fs::create_directory("PKTS");
+      fs::permissions("PKTS", fs::perms::owner_write, fs::perm_options::remove);
+      if (std::FILE* f = std::fopen("PKTS/PROBE", "wb")) {
+        std::fclose(f);
+        fs::remove("PKTS/PROBE");
+        std::printf("skipped: a directory of mode 555 can be written to here (root)\n");
+        continue;
+      }
     }
     const test::boardsnapshot before = test::snapshot();
     const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);

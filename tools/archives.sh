@@ -8,6 +8,12 @@
 #                   DJGPP ships it, ORVANTIS.DOC, the examples, LICENSE.TXT,
 #                   FILE_ID.DIZ
 #
+# Sysops unpack an archive in the board's directory, often with unzip -o or
+# PKUNZIP -o: so it holds no file the program reads. The examples of
+# examples/*.CFG go in as *.SMP (ORVANTIS.SMP, ORVPOST.SMP), which the sysop
+# copies to .CFG and edits; an ORVPOST.CFG landing unasked would start
+# posting, an ORVANTIS.CFG would replace the board's networks.
+#
 # <vv> is the version without its dot (1.1: 11). Names are 8.3 and text files
 # DOS text (CR LF); ORVANTIS.DOC is the man page as 80-column text, LICENSE.TXT
 # the licence of ORVANTIS and the notices that the libraries linked into the
@@ -60,7 +66,7 @@ pack() {
 common() {
   local stage=$1
   manpage "$2" >"$stage/ORVANTIS.DOC"
-  for cfg in examples/*.CFG; do dostext "$cfg" >"$stage/$(basename "$cfg")"; done
+  for cfg in examples/*.CFG; do dostext "$cfg" >"$stage/$(basename "$cfg" .CFG).SMP"; done
   sed "s/@VERSION@/$version/g" "$3/FILE_ID.DIZ" | dostext >"$stage/FILE_ID.DIZ"
 }
 

@@ -11,7 +11,8 @@
 #             `env -i` with cron's environment and PATH, /bin/sh, and cron's
 #             rule for `%`;
 #   archives  the ZIP archives of tools/archives.sh: their names, every file
-#             and the texts' form.
+#             and the texts' form, and that unpacked over a board (unzip -o)
+#             they create or change no file the program reads.
 #
 #   tools/disttest.sh [package|install|archives]...    # default: all three
 #
@@ -303,7 +304,7 @@ checkzip() {
   for name in $got; do
     [[ "$name" =~ ^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$ ]] || fail "$name is no 8.3 name"
     case $name in
-      *.TXT | *.DIZ | *.DOC | *.CFG)
+      *.TXT | *.DIZ | *.DOC | *.SMP)
         local file=$dir/$name
         [ "$(tr -cd '\n' <"$file" | wc -c)" -eq "$(grep -c $'\r$' "$file")" ] &&
           [ "$(tr -cd '\r' <"$file" | wc -c)" -eq "$(tr -cd '\n' <"$file" | wc -c)" ] &&
@@ -324,9 +325,43 @@ checkzip() {
     grep -q "$want" "$doc" || fail "ORVANTIS.DOC lacks $want"
   done
   contains "$dir/LICENSE.TXT" "$(cat LICENSE)" || fail "LICENSE.TXT lacks the MIT licence"
+  # The examples' names are no board's: the texts say to copy them.
+  contains "$diz" 'copy ORVANTIS.SMP to ORVANTIS.CFG' || fail "FILE_ID.DIZ says not to copy ORVANTIS.SMP"
+  contains "$doc" 'Copy ORVANTIS.SMP to ORVANTIS.CFG and edit it' || fail "ORVANTIS.DOC says not to copy ORVANTIS.SMP"
   for name in examples/*.CFG; do
-    dostext "$name" | cmp -s - "$dir/$(basename "$name")" || fail "$(basename "$zipfile"): $name"
+    dostext "$name" | cmp -s - "$dir/$(basename "$name" .CFG).SMP" || fail "$(basename "$zipfile"): $name"
   done
+  overboard "$zipfile"
+}
+
+# overboard ZIP: ZIP unpacked with unzip -o in a board's directory, as a
+# sysop updates the program, creates or changes none of the files the
+# program reads or writes there, whatever their case (an ORVPOST.CFG landing
+# there would start posting; an ORVANTIS.CFG would replace the networks).
+overboard() {
+  local zipname board
+  zipname=$(basename "$1")
+  board=$scratch/board-${zipname%.ZIP}
+  rm -rf "$board" && mkdir -p "$board"
+  # A board without ORVPOST.CFG: the archive must not bring one either.
+  local name
+  for name in ORVANTIS.CFG MESSAGES.EZY CONFIG.EZY EZYMAIL.LOG ORVANTIS.OUT WECHO.TXT ORVANTIS.EXE; do
+    printf 'the board of %s\r\n' "$name" >"$board/$name"
+  done
+  local before=$scratch/before.txt after=$scratch/after.txt
+  (cd "$board" && md5sum -- * | LC_ALL=C sort -k 2) >"$before"
+  (cd "$board" && unzip -o -q "$1") || { fail "unzip -o $zipname over a board"; return 0; }
+  (cd "$board" && md5sum -- * | LC_ALL=C sort -k 2) >"$after"
+  # Replaced may be the program alone; created, no name the program reads.
+  local changed created
+  changed=$(LC_ALL=C join -1 2 -2 2 -a 1 -o 0,1.1,2.1 "$before" "$after" | awk '$2 != $3 && $1 != "ORVANTIS.EXE" { print $1 }')
+  created=$(LC_ALL=C join -1 2 -2 2 -v 2 -o 0 "$before" "$after" |
+    grep -Eix 'ORVANTIS\.CFG|ORVPOST\.CFG|MESSAGES\.EZY|CONFIG\.EZY|.ECHO\.TXT|.*\.(LOG|PKT|OUT)' || true)
+  if [ -n "$changed$created" ]; then
+    fail "unzip -o $zipname over a board: changed $(echo $changed), created $(echo $created)"
+  else
+    ok "unzip -o $zipname over a board leaves the board's files and creates none the program reads"
+  fi
 }
 
 archives() {
@@ -337,7 +372,7 @@ archives() {
   local dist=$scratch/dist
   tools/archives.sh "$dist" 2>&1 | grep -v '^\[' || true
   local examples=()
-  for f in examples/*.CFG; do examples+=("$(basename "$f")"); done
+  for f in examples/*.CFG; do examples+=("$(basename "$f" .CFG).SMP"); done
   local common=(ORVANTIS.EXE ORVANTIS.DOC LICENSE.TXT FILE_ID.DIZ "${examples[@]}")
 
   if [ -f "$dist/ORVWIN$short.ZIP" ]; then
@@ -370,6 +405,14 @@ archives() {
     start=$(grep -n -m 1 -F "$(head -n 1 "$cws")" "$lic" | cut -d: -f1)
     [ -n "$start" ] && sed -n "$start,$((start + $(wc -l <"$cws") - 1))p" "$lic" | cmp -s - <(dostext "$cws") ||
       fail "ORVDOS$short.ZIP: LICENSE.TXT lacks COPYING.CWS verbatim"
+    # The processor it needs, the same in every text: a 386, which
+    # tools/dostest.sh checks (no Pentium or 586 said to be needed).
+    grep -q '(386 or later' "$dir/FILE_ID.DIZ" || fail "ORVDOS$short.ZIP: FILE_ID.DIZ names no 386"
+    contains "$dir/ORVANTIS.DOC" 'It runs on a 386 or later' || fail "ORVANTIS.DOC names no 386"
+    contains README.md 'It runs on a 386 or later' || fail "README.md names no 386"
+    if grep -Eiq '(needs|requires) a (Pentium|586)|586 or later' "$dir/FILE_ID.DIZ" "$dir/ORVANTIS.DOC" README.md; then
+      fail "FILE_ID.DIZ, ORVANTIS.DOC or README.md says a 586 is needed"
+    fi
     ok "ORVDOS$short.ZIP: $(cd "$dir" && echo *)"
   elif [ -f cmake/djgpp.cmake ]; then
     skip "ORVDOS$short.ZIP" "not made (see above)"

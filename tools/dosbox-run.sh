@@ -28,7 +28,9 @@
 #   (default 16, DOSBox's own default); when set, swapping is off as well
 #   (CWSDPMI -s-), so the program has that much memory and no more.
 #   ORVANTIS_DOSBOX_CORE (default dynamic), ORVANTIS_DOSBOX_CYCLES (default
-#   "fixed 500000"), ORVANTIS_DOSBOX_TIMEOUT (seconds, default 600).
+#   "fixed 500000"), ORVANTIS_DOSBOX_TIMEOUT (seconds, default 600),
+#   ORVANTIS_DOSBOX_CPUTYPE (default auto; 386 with core normal makes an
+#   instruction of the 486 or later, BSWAP or CPUID say, an invalid opcode).
 # CWSDPMI.EXE is taken from beside the program, else from DJGPP_PREFIX/bin
 # or the directory of i586-pc-msdosdjgpp-g++ on PATH.
 #
@@ -96,6 +98,7 @@ memsize=${ORVANTIS_DOSBOX_MEMSIZE:-16}
 [[ $memsize =~ ^[0-9]+$ ]] && [ "$memsize" -ge 1 ] && [ "$memsize" -le 63 ] ||
   fail "ORVANTIS_DOSBOX_MEMSIZE must be 1 to 63 (MB)"
 core=${ORVANTIS_DOSBOX_CORE:-dynamic}
+cputype=${ORVANTIS_DOSBOX_CPUTYPE:-auto}
 cycles=${ORVANTIS_DOSBOX_CYCLES:-fixed 500000}
 timeout=${ORVANTIS_DOSBOX_TIMEOUT:-600}
 
@@ -120,7 +123,7 @@ crlf() { printf '%s\r\n' "$@"; }
 } >"$scratch/RUN.BAT"
 
 sed -e "s/^memsize=.*/memsize=$memsize/" -e "s/^core=.*/core=$core/" \
-  -e "s/^cycles=.*/cycles=$cycles/" >"$scratch/DOSBOX.CNF" <<'EOF'
+  -e "s/^cputype=.*/cputype=$cputype/" -e "s/^cycles=.*/cycles=$cycles/" >"$scratch/DOSBOX.CNF" <<'EOF'
 [sdl]
 fullscreen=false
 output=surface

@@ -57,12 +57,30 @@ exe=$PWD/build-dos/ORVANTIS.EXE
 [ -f build-dos/CWSDPMI.EXE ] || skip "no CWSDPMI.EXE in $prefix/bin beside the compiler"
 echo "ORVANTIS.EXE: $(wc -c <"$exe") bytes"
 
-# Any 586 runs it: the compiler targets no SSE, so the classifier of the
-# text readers takes its plain form.
+# Any 386 runs it. The build's flags target the 386 and no SSE, so the
+# classifier of the text readers takes its plain form.
 cxx=$(sed -n 's/^DJGPP_CXX:[A-Z]*=//p' build-dos/CMakeCache.txt)
-macros=$("$cxx" -std=c++20 -O3 -dM -E -x c++ /dev/null)
-if grep -E '#define __(SSE|SSE2|AVX|AVX2|MMX)__ ' <<<"$macros" >&2; then
-  echo "dostest.sh: the DOS build targets a processor beyond the 586" >&2
+# shellcheck disable=SC2046
+macros=$("$cxx" -std=c++20 -O3 $(sed -n 's/^CXX_FLAGS = //p' build-dos/CMakeFiles/orvcore.dir/flags.make |
+  grep -oE -- '-m(arch|tune)=[^ ]+') -dM -E -x c++ /dev/null)
+if grep -E '#define __(i486|i586|i686|pentium|pentiumpro|SSE|SSE2|AVX|AVX2|MMX)__ ' <<<"$macros" >&2; then
+  echo "dostest.sh: the DOS build targets a processor beyond the 386" >&2
+  exit 1
+fi
+# The code bears it out: the program's own holds no instruction of the 486
+# or later (BSWAP, XADD, CMPXCHG, CPUID, RDTSC, CMOV ...) and no MMX or SSE
+# register; the whole ORVANTIS.EXE, DJGPP's libraries (built for the
+# Pentium) included, none of the 486 and the 586 but CPUID, which
+# libstdc++'s std::random_device runs behind the test of the flag that
+# tells a processor has it (the program has no use for it). What runs is
+# also tried under DOSBox as a 386, below.
+objdump=$(dirname "$cxx")/$triple-objdump
+command -v "$objdump" >/dev/null 2>&1 || objdump=$triple-objdump
+beyond386='bswap|xadd|cmpxchg|invd|wbinvd|invlpg|rdtsc|rdmsr|wrmsr|rsm'
+if "$objdump" -d build-dos/liborvcore.a build-dos/CMakeFiles/orvantis.dir/src/main.cc.obj |
+  grep -E $'\t('"$beyond386"'|cpuid|cmov|fcmov|fu?comip?|sysenter|sysexit|rdrand|rdseed|popcnt|lzcnt|tzcnt|movbe)|%x?mm[0-9]' >&2 ||
+  "$objdump" -d "$exe" | grep -E $'\t('"$beyond386"')' >&2; then
+  echo "dostest.sh: the DOS build's code holds instructions beyond the 386" >&2
   exit 1
 fi
 
@@ -114,3 +132,26 @@ export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$launcher
 export ORVANTIS_TEST_TARGET=dos
 cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|(Paths|Posting)/NoFileChanged\.|Posting\.)'
 ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
+
+# Once more on a 386: DOSBox's plain core, as a 386, makes any instruction
+# of the 486 or later that a run reaches an invalid opcode, which ends it;
+# a program with a BSWAP shows that it does.
+mkdir "$scratch/i486"
+printf '%s\n' '#include <cstdio>' 'int main(int argc, char**) {' \
+  '  unsigned x = 0x11223344u + static_cast<unsigned>(argc);' \
+  '  __asm__ volatile("bswap %0" : "+r"(x));' '  std::printf("%x\n", x);' '}' >"$scratch/i486/bswap.cc"
+"$cxx" -O2 -s "$scratch/i486/bswap.cc" -o "$scratch/i486/BSWAP.EXE"
+cp build-dos/CWSDPMI.EXE "$scratch/i486/"
+status=0
+out=$(cd "$scratch/i486" && "$launcher" BSWAP.EXE 2>/dev/null) || status=$?
+out=${out%$'\r'}
+as386=0
+(cd "$scratch/i486" && ORVANTIS_DOSBOX_CPUTYPE=386 ORVANTIS_DOSBOX_CORE=normal "$launcher" BSWAP.EXE \
+  >/dev/null 2>&1) || as386=$?
+if [ "$status" -ne 0 ] || [ "$out" != 45332211 ] || [ "$as386" -eq 0 ]; then
+  echo "dostest.sh: DOSBox as a 386 does not stop a BSWAP (status $as386; as it is: $status, $out)" >&2
+  exit 1
+fi
+echo "dostest.sh: the same cases under DOSBox as a 386 (cputype=386, core=normal)"
+ORVANTIS_DOSBOX_CPUTYPE=386 ORVANTIS_DOSBOX_CORE=normal \
+  ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
