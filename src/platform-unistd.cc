@@ -1,0 +1,38 @@
+// What POSIX and DOS share: both hand the command line and the environment
+// over as bytes, and DJGPP's C library makes files with POSIX's open().
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform.h"
+#include "platform-system.h"
+
+namespace orv {
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::FILE* createnew(const std::string& path, bool& existed) {
+  existed = false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | sys::newfileflags(), 0666);
+  if (fd < 0) {
+    existed = errno == EEXIST;
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+}  // namespace orv
