@@ -18,10 +18,7 @@ namespace orv {
 /// Everything a run takes from outside.
 struct runcontext {
   std::vector<std::string> args;  // the command line without the program name
-  date today;                     // the local date of `now`
-  int64_t now = 0;                // the run's time, seconds since 1970
-  timeofday time;                 // the local time of day of `now`
-  std::optional<int> utcoffset;   // minutes east of UTC, where the system knows it
+  clockreading clock;             // the run's one reading of the clock
   const char* board = nullptr;    // ORVANTIS_BOARD, or null when unset
   const char* phone = nullptr;    // ORVANTIS_PHONE, or null when unset
   doswriter* console = nullptr;   // all console text goes here

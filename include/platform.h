@@ -33,16 +33,7 @@ std::optional<std::string> envvar(const char* name);
 /// (text mode would make it CR CR LF). On POSIX it is stdout unchanged.
 std::FILE* consoleout();
 
-/// The clock, read once: the time in seconds since 1970 (UTC), the local
-/// date and time of day it makes, and the local offset from UTC in minutes
-/// (east positive) where the system knows it. POSIX and Windows always know
-/// it; a system that keeps local time only (DOS without TZ) does not.
-struct clockreading {
-  int64_t now = 0;
-  date today;
-  timeofday time;
-  std::optional<int> utcoffset;
-};
+/// The system's clock, now (see clockreading).
 clockreading readclock();
 
 /// The separator the system's paths take between a directory and a name:

@@ -21,14 +21,6 @@
 
 namespace orv {
 
-/// The run's clock, as main read it.
-struct postclock {
-  int64_t now = 0;               // seconds since 1970
-  date today;                    // local
-  timeofday time;                // local
-  std::optional<int> utcoffset;  // minutes east of UTC, when known
-};
-
 /// A report longer than this (its lines with CR line ends) is split.
 inline constexpr size_t maxparttext = 12000;
 inline constexpr size_t maxparts = 999;
@@ -79,7 +71,7 @@ std::string tzutc(int offsetminutes);
 /// message once its packet has its final name. `reports` are the reports
 /// of this run; `program` is the name and version for the PID.
 outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& reports,
-                    const postclock& clock, std::string_view program, int major, int minor,
+                    const clockreading& clock, std::string_view program, int major, int minor,
                     doswriter& console);
 
 }  // namespace orv

@@ -95,7 +95,7 @@ outcome runphases(const runcontext& ctx) {
   dosreader log(logsrc);
 
   echotags table;
-  window win = tallylog(log, ctx.today, table);
+  window win = tallylog(log, ctx.clock.today, table);
 
   con.put("\nReading Config file...\n");
   netlist nets;
@@ -111,8 +111,7 @@ outcome runphases(const runcontext& ctx) {
     std::optional<postsettings> cfg;
     if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
     if (cfg) {
-      const postclock clock{ctx.now, ctx.today, ctx.time, ctx.utcoffset};
-      if (outcome o = postreports(*cfg, written, clock, "ORVANTIS " ORVANTIS_VERSION,
+      if (outcome o = postreports(*cfg, written, ctx.clock, "ORVANTIS " ORVANTIS_VERSION,
                                   ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con)) {
         return o;
       }

@@ -168,7 +168,7 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
 }  // namespace
 
 outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& reports,
-                    const postclock& clock, std::string_view program, int major, int minor,
+                    const clockreading& clock, std::string_view program, int major, int minor,
                     doswriter& console) {
   // The messages of each address, addresses in the order they first come.
   std::vector<ftnaddr> addrs;
