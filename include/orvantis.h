@@ -3,11 +3,8 @@
 #ifndef ORVANTIS_ORVANTIS_H_
 #define ORVANTIS_ORVANTIS_H_
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dates.h"
@@ -36,10 +33,6 @@ std::string boardname(const char* board);
 /// The telephone number of the reports' closing line: `phone` as it is when
 /// set and not empty, else the built-in number.
 std::string phonenumber(const char* phone);
-
-/// Whether `s` is well-formed UTF-8: no stray continuation byte, no
-/// truncated, overlong or surrogate sequence, nothing above U+10FFFF.
-bool isutf8(std::string_view s);
 
 }  // namespace orv
 

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform.h"
 #include "platform-system.h"
+#include "platform.h"
 
 // DJGPP's start-up code would expand wildcards and "@file" response files
 // in the command line: ORVANTIS *.LOG would become several log names, and

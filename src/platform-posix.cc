@@ -10,8 +10,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform.h"
+#include "dostext.h"
 #include "platform-system.h"
+#include "platform.h"
 
 namespace orv {
 
@@ -52,19 +53,6 @@ std::FILE* openread(const std::string& path) {
   if (std::filesystem::is_directory(path, ec)) return nullptr;
   return sys::unbuffered(std::fopen(path.c_str(), "rb"));
 }
-
-namespace {
-
-unsigned char foldascii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-bool sameignoringcase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return foldascii(static_cast<unsigned char>(x)) ==
-                  foldascii(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
 
 std::string findfixedname(const std::string& name) {
   namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform.h"
 #include "platform-system.h"
+#include "platform.h"
 
 namespace orv {
 

@@ -12,8 +12,8 @@
 #include <io.h>
 #include <shellapi.h>
 
-#include "platform.h"
 #include "platform-system.h"
+#include "platform.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "orvantis.h"
+#include "dostext.h"
 #include "platform.h"
 
 namespace orv {
@@ -78,9 +78,7 @@ std::string tzutc(int offsetminutes) {
 
 std::string uppertag(std::string_view tag) {
   std::string t(tag);
-  for (char& c : t) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : t) c = static_cast<char>(upperascii(static_cast<unsigned char>(c)));
   return t;
 }
 
