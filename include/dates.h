@@ -24,6 +24,11 @@ struct timeofday {
   friend bool operator==(const timeofday&, const timeofday&) = default;
 };
 
+/// The months' names as the Ezymail log's dates and the packets' message
+/// dates write them: monthnames[0] is January.
+inline constexpr const char* monthnames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 /// The clock of a run, read once: the time in seconds since 1970 (UTC), the
 /// local date and time of day it makes, and the local offset from UTC in
 /// minutes (east positive) where the system knows it. POSIX and Windows
