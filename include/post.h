@@ -24,6 +24,15 @@ namespace orv {
 /// A report longer than this (its lines with CR line ends) is split.
 inline constexpr size_t maxparttext = 12000;
 inline constexpr size_t maxparts = 999;
+/// The longest part number a split report's subject ends in, " (999/999)":
+/// with it the longest Subject setting still fits a packed message.
+inline constexpr size_t maxpartsuffix = [] {
+  size_t digits = 1;
+  for (size_t n = maxparts; n >= 10; n /= 10) ++digits;
+  return sizeof " (/)" - 1 + 2 * digits;
+}();
+static_assert(maxsubjectsetting + maxpartsuffix <= maxsubject,
+              "a Subject setting with its part number must fit a packed message's subject");
 
 /// The MSGID serial of message `n` (from 0) of a run at `now`:
 /// (now x 16 + n) modulo 2^32.

@@ -21,11 +21,13 @@
 #ifndef ORVANTIS_BOARD
 #define ORVANTIS_BOARD "Ezycom BBS"
 #endif
-#ifndef ORVANTIS_VERSION
-#define ORVANTIS_VERSION "1.1"
-#define ORVANTIS_VERSION_MAJOR 1
-#define ORVANTIS_VERSION_MINOR 1
+// The version has one source, project() in CMakeLists.txt.
+#if !defined(ORVANTIS_VERSION) || !defined(ORVANTIS_VERSION_MAJOR) || \
+    !defined(ORVANTIS_VERSION_MINOR)
+#error "the version is set by CMakeLists.txt"
 #endif
+// The name and version as the banner, the closing line and the PID give it.
+#define ORVANTIS_PROGRAM "ORVANTIS " ORVANTIS_VERSION
 
 namespace orv {
 
@@ -81,7 +83,8 @@ const char* infotext(const std::vector<std::string>& args) {
   return nullptr;
 }
 
-// Phases 6 to 12; each failure comes back as its text and status.
+// The run from the command line's check to the posting, after the banner;
+// each failure comes back as its text and status.
 outcome runphases(const runcontext& ctx) {
   doswriter& con = *ctx.console;
   if (ctx.args.size() != 1) {
@@ -112,13 +115,13 @@ outcome runphases(const runcontext& ctx) {
     std::optional<postsettings> cfg;
     if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
     if (cfg) {
-      if (outcome o = postreports(*cfg, written, ctx.clock, "ORVANTIS " ORVANTIS_VERSION,
+      if (outcome o = postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM,
                                   ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con)) {
         return o;
       }
     }
   }
-  con.put("\n\nORVANTIS 1.1 finished...\n");
+  con.put("\n\n" ORVANTIS_PROGRAM " finished...\n");
   return std::nullopt;
 }
 
@@ -151,7 +154,7 @@ int run(const runcontext& ctx) {
     return exitok;
   }
   ctx.clearscreen();
-  con.put("\nORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic Generator\n\n");
+  con.put("\n" ORVANTIS_PROGRAM " - Ezycom 1.02 Echomail Statistic Generator\n\n");
   int status = exitok;
   try {
     if (outcome o = runphases(ctx)) {
