@@ -126,11 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doswriter con(&console);
   runcontext ctx;
   ctx.args = {logname};
-  ctx.today = today;
+  ctx.clock.today = today;
   // Noon of some day, and an offset known on odd days only.
-  ctx.now = static_cast<int64_t>(today.year * 372 + today.mon * 31 + today.day) * 86400 + 43200;
-  ctx.time = {12, 0, 0};
-  if (today.day % 2 == 1) ctx.utcoffset = static_cast<int>(today.mon * 60 - 420);
+  ctx.clock.now =
+      static_cast<int64_t>(today.year * 372 + today.mon * 31 + today.day) * 86400 + 43200;
+  ctx.clock.time = {12, 0, 0};
+  if (today.day % 2 == 1) ctx.clock.utcoffset = static_cast<int>(today.mon * 60 - 420);
   ctx.console = &con;
   int status = run(ctx);
   FUZZCHECK(status == 0 || status == 1 || status == 2);

@@ -66,6 +66,21 @@ constexpr bool isblankbyte(unsigned char c) { return c == 0x20 || (c >= 0x09 && 
 /// True for the 52 ASCII letters and nothing else.
 inline bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+/// The ASCII letters in upper case, every other byte as it is: keywords,
+/// echo tags and DOS file names fold so, and bytes beyond ASCII, which are
+/// a code page's, do not.
+constexpr unsigned char upperascii(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+/// Whether `a` and `b` are equal with their ASCII letters compared without
+/// case.
+bool sameignoringcase(std::string_view a, std::string_view b);
+
+/// Whether `s` is well-formed UTF-8: no stray continuation byte, no
+/// truncated, overlong or surrogate sequence, nothing above U+10FFFF.
+bool isutf8(std::string_view s);
+
 /// The first white-space byte of [p, e), or e.
 const unsigned char* findblank(const unsigned char* p, const unsigned char* e);
 /// The first byte of [p, e) that is no white space, or e.

@@ -16,6 +16,9 @@ class doswriter {
  public:
   /// Writes to an open file, which the writer does not own.
   explicit doswriter(std::FILE* f) : f_(f) {}
+  /// Writes to an open file, which the writer does not own, and, when
+  /// `copy` is not null, appends the same bytes to `copy`.
+  doswriter(std::FILE* f, std::string* copy) : f_(f), s_(copy) {}
   /// Collects the text in a string, for tests.
   explicit doswriter(std::string* s) : s_(s) {}
 

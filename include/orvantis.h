@@ -3,11 +3,8 @@
 #ifndef ORVANTIS_ORVANTIS_H_
 #define ORVANTIS_ORVANTIS_H_
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dates.h"
@@ -18,10 +15,7 @@ namespace orv {
 /// Everything a run takes from outside.
 struct runcontext {
   std::vector<std::string> args;  // the command line without the program name
-  date today;                     // the local date of `now`
-  int64_t now = 0;                // the run's time, seconds since 1970
-  timeofday time;                 // the local time of day of `now`
-  std::optional<int> utcoffset;   // minutes east of UTC, where the system knows it
+  clockreading clock;             // the run's one reading of the clock
   const char* board = nullptr;    // ORVANTIS_BOARD, or null when unset
   const char* phone = nullptr;    // ORVANTIS_PHONE, or null when unset
   doswriter* console = nullptr;   // all console text goes here
@@ -39,10 +33,6 @@ std::string boardname(const char* board);
 /// The telephone number of the reports' closing line: `phone` as it is when
 /// set and not empty, else the built-in number.
 std::string phonenumber(const char* phone);
-
-/// Whether `s` is well-formed UTF-8: no stray continuation byte, no
-/// truncated, overlong or surrogate sequence, nothing above U+10FFFF.
-bool isutf8(std::string_view s);
 
 }  // namespace orv
 

@@ -35,7 +35,8 @@ inline constexpr size_t packetheadersize = 58;
 inline constexpr uint16_t productcode = 0xFE;
 /// The capability word: bit 0, type 2+.
 inline constexpr uint16_t capability = 0x0001;
-/// Longest names and subject of a packed message, without their NUL.
+/// Longest names and subject of a packed message, without their NUL (the
+/// Subject setting and its part number are held to it in post.h).
 inline constexpr size_t maxname = 35;
 inline constexpr size_t maxsubject = 71;
 inline constexpr size_t maxpassword = 8;

@@ -1,8 +1,10 @@
 // The little the program needs of the operating system beyond the standard
 // library: the command line, the console, the system date, the screen, and
-// opening an input file. Everything that differs between Linux (POSIX),
-// Windows and DOS (DJGPP) lives behind these functions, in platform.cc; the
-// run is the same on all three.
+// opening an input file. Everything that differs between POSIX (Linux),
+// Windows and DOS (DJGPP) lives behind these functions: each system has its
+// own file, src/platform-posix.cc, -win32.cc or -dos.cc, which
+// CMakeLists.txt chooses, and platform.cc holds what they share; the run
+// is the same on all of them.
 #ifndef ORVANTIS_PLATFORM_H_
 #define ORVANTIS_PLATFORM_H_
 
@@ -31,24 +33,12 @@ std::optional<std::string> envvar(const char* name);
 /// (text mode would make it CR CR LF). On POSIX it is stdout unchanged.
 std::FILE* consoleout();
 
-/// The clock, read once: the time in seconds since 1970 (UTC), the local
-/// date and time of day it makes, and the local offset from UTC in minutes
-/// (east positive) where the system knows it. POSIX and Windows always know
-/// it; a system that keeps local time only (DOS without TZ) does not.
-struct clockreading {
-  int64_t now = 0;
-  date today;
-  timeofday time;
-  std::optional<int> utcoffset;
-};
+/// The system's clock, now (see clockreading).
 clockreading readclock();
 
-/// The separator the system's paths take between a directory and a name.
-#if defined(_WIN32) || defined(__MSDOS__)
-inline constexpr char pathsep = '\\';
-#else
-inline constexpr char pathsep = '/';
-#endif
+/// The separator the system's paths take between a directory and a name:
+/// '\\' on DOS and Windows, '/' on POSIX.
+extern const char pathsep;
 
 /// `dir` and `name` joined with pathsep, none added when `dir` already ends
 /// in a separator (or, on DOS and Windows, in the ':' of a drive).
@@ -107,12 +97,11 @@ std::string findfixedname(const std::string& name);
 /// openread() of findfixedname(name).
 std::FILE* openfixed(const std::string& name);
 
-#if !defined(_WIN32) && !defined(__DJGPP__)
-/// Clears the screen of the terminal `device` (normally /dev/tty). The
-/// device is opened for writing without being created, and nothing is
-/// written unless it is a terminal. Returns whether it was cleared.
+/// POSIX only: clears the screen of the terminal `device` (normally
+/// /dev/tty). The device is opened for writing without being created, and
+/// nothing is written unless it is a terminal. Returns whether it was
+/// cleared.
 bool clearterminal(const char* device);
-#endif
 
 }  // namespace orv
 

@@ -21,17 +21,18 @@
 
 namespace orv {
 
-/// The run's clock, as main read it.
-struct postclock {
-  int64_t now = 0;               // seconds since 1970
-  date today;                    // local
-  timeofday time;                // local
-  std::optional<int> utcoffset;  // minutes east of UTC, when known
-};
-
 /// A report longer than this (its lines with CR line ends) is split.
 inline constexpr size_t maxparttext = 12000;
 inline constexpr size_t maxparts = 999;
+/// The longest part number a split report's subject ends in, " (999/999)":
+/// with it the longest Subject setting still fits a packed message.
+inline constexpr size_t maxpartsuffix = [] {
+  size_t digits = 1;
+  for (size_t n = maxparts; n >= 10; n /= 10) ++digits;
+  return sizeof " (/)" - 1 + 2 * digits;
+}();
+static_assert(maxsubjectsetting + maxpartsuffix <= maxsubject,
+              "a Subject setting with its part number must fit a packed message's subject");
 
 /// The MSGID serial of message `n` (from 0) of a run at `now`:
 /// (now x 16 + n) modulo 2^32.
@@ -79,7 +80,7 @@ std::string tzutc(int offsetminutes);
 /// message once its packet has its final name. `reports` are the reports
 /// of this run; `program` is the name and version for the PID.
 outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& reports,
-                    const postclock& clock, std::string_view program, int major, int minor,
+                    const clockreading& clock, std::string_view program, int major, int minor,
                     doswriter& console);
 
 }  // namespace orv

@@ -57,9 +57,9 @@ struct writtenreport {
 
 /// Writes one report per network in list order into the current directory,
 /// each created or emptied. Fails when a report cannot be created or written
-/// out whole; reports finished before it stay. With `kept`, each report is
-/// made in memory once, written from there, and kept: when a letter is
-/// listed twice, the later report, the one the file holds, is kept.
+/// out whole; reports finished before it stay. With `kept`, a copy of each
+/// report's bytes is kept as they are written: when a letter is listed
+/// twice, the later report, the one the file holds, is kept.
 outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table,
                      std::vector<writtenreport>* kept = nullptr);
 

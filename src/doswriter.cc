@@ -9,11 +9,8 @@ namespace orv {
 void doswriter::raw(const char* p, size_t n) {
   if (n == 0) return;
   written_ += n;
-  if (s_ != nullptr) {
-    s_->append(p, n);
-  } else if (ok_ && std::fwrite(p, 1, n, f_) != n) {
-    ok_ = false;
-  }
+  if (s_ != nullptr) s_->append(p, n);
+  if (f_ != nullptr && ok_ && std::fwrite(p, 1, n, f_) != n) ok_ = false;
 }
 
 void doswriter::put(std::string_view text) {

@@ -61,10 +61,8 @@ direction directionof(int key) {
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {
-  static constexpr std::array<std::string_view, 12> names = {
-      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == m) return static_cast<int64_t>(i) + 1;
+  for (size_t i = 0; i < std::size(monthnames); ++i) {
+    if (m == monthnames[i]) return static_cast<int64_t>(i) + 1;
   }
   return 0;
 }

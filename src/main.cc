@@ -12,11 +12,7 @@ int main(int argc, char** argv) {
   ctx.args = orv::arguments(argc, argv);
   // The clock is read once, here: the date of the reports and the time of
   // the posted messages are one reading.
-  const orv::clockreading clock = orv::readclock();
-  ctx.today = clock.today;
-  ctx.now = clock.now;
-  ctx.time = clock.time;
-  ctx.utcoffset = clock.utcoffset;
+  ctx.clock = orv::readclock();
   const std::optional<std::string> board = orv::envvar("ORVANTIS_BOARD");
   ctx.board = board ? board->c_str() : nullptr;
   const std::optional<std::string> phone = orv::envvar("ORVANTIS_PHONE");

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dostext.h"
 #include "echotags.h"
 #include "logread.h"
 #include "msgareas.h"
@@ -20,11 +21,13 @@
 #ifndef ORVANTIS_BOARD
 #define ORVANTIS_BOARD "Ezycom BBS"
 #endif
-#ifndef ORVANTIS_VERSION
-#define ORVANTIS_VERSION "1.1"
-#define ORVANTIS_VERSION_MAJOR 1
-#define ORVANTIS_VERSION_MINOR 1
+// The version has one source, project() in CMakeLists.txt.
+#if !defined(ORVANTIS_VERSION) || !defined(ORVANTIS_VERSION_MAJOR) || \
+    !defined(ORVANTIS_VERSION_MINOR)
+#error "the version is set by CMakeLists.txt"
 #endif
+// The name and version as the banner, the closing line and the PID give it.
+#define ORVANTIS_PROGRAM "ORVANTIS " ORVANTIS_VERSION
 
 namespace orv {
 
@@ -90,7 +93,8 @@ const char* infotext(const std::vector<std::string>& args) {
   return nullptr;
 }
 
-// Phases 6 to 12; each failure comes back as its text and status.
+// The run from the command line's check to the posting, after the banner;
+// each failure comes back as its text and status.
 outcome runphases(const runcontext& ctx) {
   doswriter& con = *ctx.console;
   if (ctx.args.size() != 1) {
@@ -105,7 +109,7 @@ outcome runphases(const runcontext& ctx) {
   dosreader log(logsrc);
 
   echotags table;
-  window win = tallylog(log, ctx.today, table);
+  window win = tallylog(log, ctx.clock.today, table);
 
   con.put("\nReading Config file...\n");
   netlist nets;
@@ -121,52 +125,17 @@ outcome runphases(const runcontext& ctx) {
     std::optional<postsettings> cfg;
     if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
     if (cfg) {
-      const postclock clock{ctx.now, ctx.today, ctx.time, ctx.utcoffset};
-      if (outcome o = postreports(*cfg, written, clock, "ORVANTIS " ORVANTIS_VERSION,
+      if (outcome o = postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM,
                                   ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con)) {
         return o;
       }
     }
   }
-  con.put("\n\nORVANTIS 1.1 finished...\n");
+  con.put("\n\n" ORVANTIS_PROGRAM " finished...\n");
   return std::nullopt;
 }
 
 }  // namespace
-
-bool isutf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    for (size_t k = 1; k < len; ++k) {
-      auto b = static_cast<unsigned char>(s[i + k]);
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 std::string boardname(const char* board) {
   if (board == nullptr || *board == '\0') return ORVANTIS_BOARD;
@@ -195,7 +164,7 @@ int run(const runcontext& ctx) {
     return exitok;
   }
   ctx.clearscreen();
-  con.put("\nORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic Generator\n\n");
+  con.put("\n" ORVANTIS_PROGRAM " - Ezycom 1.02 Echomail Statistic Generator\n\n");
   int status = exitok;
   try {
     if (outcome o = runphases(ctx)) {

@@ -35,9 +35,6 @@ bool takechar(std::string_view& text, char c) {
   return true;
 }
 
-constexpr const char* monthnames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 }  // namespace
 
 std::optional<ftnaddr> parseaddr(std::string_view text) {

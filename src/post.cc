@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "orvantis.h"
+#include "dostext.h"
 #include "platform.h"
 
 namespace orv {
@@ -78,9 +78,7 @@ std::string tzutc(int offsetminutes) {
 
 std::string uppertag(std::string_view tag) {
   std::string t(tag);
-  for (char& c : t) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : t) c = static_cast<char>(upperascii(static_cast<unsigned char>(c)));
   return t;
 }
 
@@ -189,7 +187,7 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
 }  // namespace
 
 outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& reports,
-                    const postclock& clock, std::string_view program, int major, int minor,
+                    const clockreading& clock, std::string_view program, int major, int minor,
                     doswriter& console) {
   // The messages of each address, addresses in the order they first come.
   std::vector<ftnaddr> addrs;

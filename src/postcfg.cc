@@ -14,17 +14,9 @@ enum keyword { kinbound, kaddress, karea, kfrom, kto, ksubject, korigin, kpasswo
 constexpr std::array<std::string_view, knone> keywords = {
     "Inbound", "Address", "Area", "From", "To", "Subject", "Origin", "Password"};
 
-unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 keyword findkeyword(std::string_view word) {
   for (size_t k = 0; k < keywords.size(); ++k) {
-    const std::string_view name = keywords[k];
-    if (name.size() != word.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      same = fold(static_cast<unsigned char>(name[i])) == fold(static_cast<unsigned char>(word[i]));
-    }
-    if (same) return static_cast<keyword>(k);
+    if (sameignoringcase(keywords[k], word)) return static_cast<keyword>(k);
   }
   return knone;
 }

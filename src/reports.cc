@@ -78,25 +78,18 @@ outcome writereports(const reportinfo& info, const netlist& nets, const echotags
     std::string txtfile = reportname(letter);
     std::FILE* f = std::fopen(txtfile.c_str(), "wb");
     if (f == nullptr) return failure{"Can't open " + txtfile + "!\n"};
-    bool written = true;
-    if (kept != nullptr) {
-      // The same bytes go into the file and, later, into the message.
-      writtenreport r{letter, txtfile, {}, {}};
-      doswriter text(&r.bytes);
-      writereport(text, info, nets.grpname[y], table, rows[letter], &r.shape);
-      written = std::fwrite(r.bytes.data(), 1, r.bytes.size(), f) == r.bytes.size() &&
-                std::fflush(f) == 0;
-      std::erase_if(*kept, [letter](const writtenreport& k) { return k.letter == letter; });
-      kept->push_back(std::move(r));
-    } else {
-      doswriter out(f);
-      writereport(out, info, nets.grpname[y], table, rows[letter]);
-      written = out.flush();
-    }
-    written = written && std::ferror(f) == 0;
+    // When kept, the bytes that go into the file go into the messages.
+    writtenreport r{letter, txtfile, {}, {}};
+    doswriter out(f, kept != nullptr ? &r.bytes : nullptr);
+    writereport(out, info, nets.grpname[y], table, rows[letter], &r.shape);
+    bool written = out.flush() && std::ferror(f) == 0;
     // A failed close can lose the last buffered bytes: that is a failed write.
     if (std::fclose(f) != 0) written = false;
     if (!written) return failure{"Error writing " + txtfile + "!\n"};
+    if (kept != nullptr) {
+      std::erase_if(*kept, [letter](const writtenreport& k) { return k.letter == letter; });
+      kept->push_back(std::move(r));
+    }
   }
   return std::nullopt;
 }

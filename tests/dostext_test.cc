@@ -258,5 +258,55 @@ TEST(DosReader, Lines) {
   }
 }
 
+// The text helpers: ASCII letters fold, nothing else does; UTF-8 is
+// checked by its rules, not by the look of the bytes.
+TEST(TextHelpers, CaseFoldsAsciiLettersOnly) {
+  struct {
+    std::string_view a, b;
+    bool same;
+  } cases[] = {
+      {"Inbound", "INBOUND", true},
+      {"messages.ezy", "MESSAGES.EZY", true},
+      {"", "", true},
+      {"AREA", "AREAS", false},
+      {"@[`{", "@[`{", true},
+      {"@", "`", false},  // the neighbours of the letters
+      {"[", "{", false},
+      {"\xE9", "\xC9", false},  // no code page folds
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.same, sameignoringcase(c.a, c.b)) << c.a << " " << c.b;
+  for (int c = 0; c < 256; ++c) {
+    const bool lower = c >= 'a' && c <= 'z';
+    EXPECT_EQ(lower ? c - 32 : c, upperascii(static_cast<unsigned char>(c))) << c;
+  }
+}
+
+TEST(TextHelpers, Utf8) {
+  struct {
+    std::string_view s;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"Gr\xC3\xBC\xC3\x9F", true},             // two-byte sequences
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80", true},  // three and four bytes
+      {"\xF4\x8F\xBF\xBF", true},               // U+10FFFF
+      {"\xED\x9F\xBF", true},                   // U+D7FF, below the surrogates
+      {"\x80", false},                          // a stray continuation byte
+      {"\xC3", false},                          // truncated
+      {"\xE2\x82", false},                      // truncated
+      {"\xC0\xAF", false},                      // overlong
+      {"\xC1\xBF", false},                      // overlong
+      {"\xE0\x9F\xBF", false},                  // overlong
+      {"\xF0\x8F\xBF\xBF", false},              // overlong
+      {"\xED\xA0\x80", false},                  // a surrogate
+      {"\xF4\x90\x80\x80", false},              // above U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xC3\x28", false},  // a lead byte without its continuation
+      {"caf\x82", false},   // a DOS code page's bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.valid, isutf8(c.s)) << testing::PrintToString(c.s);
+}
+
 }  // namespace
 }  // namespace orv

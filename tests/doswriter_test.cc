@@ -29,6 +29,35 @@ TEST(DosWriter, FailedWriteIsSticky) {
   std::fclose(f);
 }
 
+// A writer to a file with a copy puts the same bytes in both; a failed write
+// of the file leaves the copy whole.
+TEST(DosWriter, FileAndCopyHoldTheSameBytes) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(nullptr, f);
+  std::string copy;
+  doswriter w(f, &copy);
+  w.put("a\nb");
+  w.blanks(3);
+  w.put(int64_t{7});
+  ASSERT_TRUE(w.flush());
+  EXPECT_EQ("a\r\nb   7", copy);
+  std::rewind(f);
+  char back[32] = {};
+  EXPECT_EQ(copy.size(), std::fread(back, 1, sizeof back, f));
+  EXPECT_EQ(copy, back);
+  std::fclose(f);
+
+  f = std::fopen("/dev/full", "wb");
+  if (f == nullptr) GTEST_SKIP() << "no /dev/full";
+  copy.clear();
+  doswriter full(f, &copy);
+  full.put(std::string(100000, 'x'));
+  EXPECT_FALSE(full.flush());
+  full.put("y\n");
+  EXPECT_EQ(std::string(100000, 'x') + "y\r\n", copy);
+  std::fclose(f);
+}
+
 // The writer counts what it wrote, each CR LF as two bytes.
 TEST(DosWriter, CountsBytes) {
   std::string s;

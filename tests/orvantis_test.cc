@@ -185,7 +185,7 @@ TEST(Run, PhoneNumber) {
   doswriter con(&out);
   runcontext ctx;
   ctx.args = {"EZYMAIL.LOG"};
-  ctx.today = {15, 1, 1993};
+  ctx.clock.today = {15, 1, 1993};
   ctx.phone = "+1-555-0199";
   ctx.console = &con;
   EXPECT_EQ(0, run(ctx));

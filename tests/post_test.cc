@@ -157,7 +157,7 @@ std::set<std::string> listing(const std::string& dir) {
   return names;
 }
 
-const postclock kclock{1797854400, {21, 12, 2026}, {12, 0, 0}, 60};
+const clockreading kclock{1797854400, {21, 12, 2026}, {12, 0, 0}, 60};
 
 TEST(PostReports, OnePacketPerAddress) {
   test::scopeddir dir;

@@ -137,6 +137,23 @@ TEST(Reports, FilesPerNetwork) {
   EXPECT_EQ(reportof(t, 'W', "Again"), test::getfile("WECHO.TXT"));
   EXPECT_EQ(reportof(t, 'F', "Fidonet"), test::getfile("FECHO.TXT"));
   EXPECT_EQ(2u, test::snapshot().entries.size());
+
+  // Kept for posting: the same files, and of a letter listed twice the
+  // report its file holds, with where its rows lie.
+  std::vector<writtenreport> kept;
+  ASSERT_FALSE(writereports(sample(), nets, t, &kept));
+  ASSERT_EQ(2u, kept.size());
+  EXPECT_EQ('F', kept[0].letter);
+  EXPECT_EQ('W', kept[1].letter);
+  for (const writtenreport& r : kept) {
+    EXPECT_EQ(test::getfile(r.file), r.bytes) << r.file;
+    EXPECT_EQ(reportname(r.letter), r.file);
+  }
+  EXPECT_EQ(reportof(t, 'W', "Again"), test::getfile("WECHO.TXT"));
+  const std::string_view w(kept[1].bytes);
+  EXPECT_TRUE(w.substr(0, kept[1].shape.rowsbegin).ends_with(" Number\r\n\r\n"));
+  EXPECT_EQ("     A" + std::string(35, ' ') + "1\r\n",
+            w.substr(kept[1].shape.rowsbegin, kept[1].shape.rowsend - kept[1].shape.rowsbegin));
 }
 
 TEST(Reports, FailuresKeepEarlierReports) {

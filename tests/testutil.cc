@@ -291,7 +291,7 @@ runresult runinprocess(const std::vector<std::string>& args, date today, const c
   doswriter con(&r.out);
   runcontext ctx;
   ctx.args = args;
-  ctx.today = today;
+  ctx.clock.today = today;
   ctx.board = board;
   ctx.console = &con;
   r.status = run(ctx);

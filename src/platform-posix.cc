@@ -1,0 +1,92 @@
+// The platform layer on POSIX systems (Linux on any processor).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "dostext.h"
+#include "platform-system.h"
+#include "platform.h"
+
+namespace orv {
+
+const char pathsep = '/';
+
+bool sys::utcoffsetknown() { return true; }
+
+int sys::newfileflags() { return O_CLOEXEC; }
+
+std::FILE* consoleout() { return stdout; }
+
+bool clearterminal(const char* device) {
+  // Never O_CREAT: where the device node is missing (a chroot, a bare /dev)
+  // the open must fail rather than leave a regular file of escape codes.
+  int fd = ::open(device, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool done = false;
+  if (::isatty(fd) != 0) {
+    // Home the cursor, then erase the screen in the current colours.
+    static constexpr char codes[] = "\x1b[H\x1b[2J";
+    done = ::write(fd, codes, sizeof codes - 1) == static_cast<ssize_t>(sizeof codes - 1);
+  }
+  ::close(fd);
+  return done;
+}
+
+void clearscreen() {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || std::string_view(term) == "dumb") return;
+  // Opening the controlling terminal fails when the process has none.
+  clearterminal("/dev/tty");
+}
+
+std::FILE* openread(const std::string& path) {
+  std::error_code ec;
+  // A directory opens on some systems and then fails on the first read;
+  // it is refused here so that it counts as a file that cannot be opened.
+  if (std::filesystem::is_directory(path, ec)) return nullptr;
+  return sys::unbuffered(std::fopen(path.c_str(), "rb"));
+}
+
+std::string findfixedname(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // An entry of the exact name, whatever it is (even a dangling link), wins.
+  if (fs::symlink_status(name, ec).type() != fs::file_type::not_found) return name;
+  std::vector<std::string> found;
+  for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (sameignoringcase(entry, name)) found.push_back(std::move(entry));
+  }
+  if (found.empty()) return name;
+  // std::string compares as unsigned bytes.
+  return *std::min_element(found.begin(), found.end());
+}
+
+bool pathexists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+renameresult renamenew(const std::string& from, const std::string& to) {
+  // A link is made only when the name is free; then the old name goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return renameresult::done;
+  }
+  if (errno == EEXIST) return renameresult::exists;
+  // File systems without hard links (FAT, some network shares): a check,
+  // then rename(), which is as good as the system allows there.
+  if (pathexists(to)) return renameresult::exists;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? renameresult::done : renameresult::failed;
+}
+
+bool removefile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+}  // namespace orv

@@ -1,0 +1,177 @@
+// The platform layer on Windows: the wide-character API throughout, with
+// UTF-8 on the program's side.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// Behind windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include "platform-system.h"
+#include "platform.h"
+
+namespace orv {
+
+namespace {
+
+std::string utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  s.pop_back();  // the terminating NUL
+  return s;
+}
+
+std::wstring utf16(const std::string& s) {
+  if (s.empty()) return {};
+  // Bytes that are not UTF-8 give no name rather than a name with
+  // replacement characters, which could be another file's.
+  const int len = static_cast<int>(s.size());
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), len, w.data(), n);
+  return w;
+}
+
+// A path the file calls take as it is given, or, when its full form is as
+// long as MAX_PATH or longer, that full form behind "\\?\" (for
+// "\\server\share\..." "\\?\UNC\server\share\..."), which lifts the limit.
+std::wstring longpath(const std::wstring& w) {
+  if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n <= MAX_PATH) return w;  // n counts the terminating NUL
+  std::wstring full(n, L'\0');
+  DWORD got = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return w;
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
+const char pathsep = '\\';
+
+bool sys::utcoffsetknown() { return true; }
+
+std::vector<std::string> arguments(int, char**) {
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (w == nullptr) return args;
+  for (int i = 1; i < n; ++i) args.push_back(utf8(w[i]));
+  LocalFree(w);
+  return args;
+}
+
+std::optional<std::string> envvar(const char* name) {
+  const std::wstring w = utf16(name);
+  SetLastError(0);
+  DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);  // n counts the NUL
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring v(n, L'\0');
+  DWORD got = GetEnvironmentVariableW(w.c_str(), v.data(), n);
+  if (got >= n) return std::string();  // changed in between: cannot happen in one thread
+  v.resize(got);
+  return utf8(v.c_str());
+}
+
+std::FILE* consoleout() {
+  // Text mode would make each CR LF of the writer CR CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+  return stdout;
+}
+
+void clearscreen() {
+  // CONOUT$ is the console's screen buffer whatever standard output is
+  // redirected to; it cannot be opened by a process without a console.
+  HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleMode(h, &mode) && GetConsoleScreenBufferInfo(h, &info)) {
+    // The whole buffer in blanks of the current colours, as CLS does.
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    COORD home{0, 0};
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(h, L' ', cells, home, &done);
+    FillConsoleOutputAttribute(h, info.wAttributes, cells, home, &done);
+    SetConsoleCursorPosition(h, home);
+  }
+  CloseHandle(h);
+}
+
+std::FILE* openread(const std::string& path) {
+  std::wstring given = utf16(path);
+  if (given.empty()) return nullptr;  // no name, or bytes that are not UTF-8
+  std::wstring w = longpath(given);
+  // A directory is refused here so that it counts as a file that cannot be
+  // opened, whatever the C library would make of it.
+  DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+  return sys::unbuffered(_wfopen(w.c_str(), L"rb"));
+}
+
+// Windows' file system matches names whatever their case, as DOS does.
+std::string findfixedname(const std::string& name) { return name; }
+
+bool pathexists(const std::string& path) {
+  const std::wstring w = utf16(path);
+  return !w.empty() && GetFileAttributesW(longpath(w).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::FILE* createnew(const std::string& path, createfault& fault) {
+  fault = createfault::other;
+  const std::wstring w = utf16(path);
+  if (w.empty()) return nullptr;
+  HANDLE h = CreateFileW(longpath(w).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) fault = createfault::exists;
+    if (e == ERROR_PATH_NOT_FOUND || e == ERROR_FILE_NOT_FOUND || e == ERROR_INVALID_DRIVE ||
+        e == ERROR_DIRECTORY || e == ERROR_BAD_NETPATH || e == ERROR_BAD_NET_NAME) {
+      fault = createfault::nodirectory;
+    }
+    if (e == ERROR_ACCESS_DENIED || e == ERROR_WRITE_PROTECT) fault = createfault::denied;
+    return nullptr;
+  }
+  fault = createfault::none;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) _close(fd);
+  return f;
+}
+
+renameresult renamenew(const std::string& from, const std::string& to) {
+  const std::wstring a = utf16(from);
+  const std::wstring b = utf16(to);
+  if (a.empty() || b.empty()) return renameresult::failed;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing target.
+  if (MoveFileExW(longpath(a).c_str(), longpath(b).c_str(), 0)) return renameresult::done;
+  const DWORD e = GetLastError();
+  return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? renameresult::exists
+                                                             : renameresult::failed;
+}
+
+bool removefile(const std::string& path) {
+  const std::wstring w = utf16(path);
+  return !w.empty() && DeleteFileW(longpath(w).c_str());
+}
+
+}  // namespace orv
