@@ -22,7 +22,7 @@ const std::string kbanner = "\r\nORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic G
 const std::string kusage =
     "Usage: ORVANTIS logfile\r\n\r\nlogfile is the Ezymail log file name.\r\n\r\n";
 
-TEST(Run, UsageAndOpenErrorsOfTheBinary) {
+TEST(Program, UsageAndOpenErrorsOfTheBinary) {
   test::scopeddir dir;
   putfile("EZYMAIL.LOG", "");
   std::filesystem::create_directory("LOGDIR");
@@ -57,7 +57,7 @@ TEST(Run, UsageAndOpenErrorsOfTheBinary) {
 // Names are used as the command line gives them: with blanks, long, with
 // bytes beyond ASCII (UTF-8), and paths longer than Windows' MAX_PATH of 260.
 // A log that opens gets as far as the network list, which the board lacks.
-TEST(Run, NamesAsGiven) {
+TEST(Program, NamesAsGiven) {
   test::scopeddir dir;
   std::string deep;
   for (char c = 'a'; c < 'g'; ++c) {
@@ -104,7 +104,7 @@ TEST(Run, NamesAsGiven) {
 }
 
 // The road of one entry, from the log to the report, under a faked date.
-TEST(Run, WholeJobUnderFaketime) {
+TEST(Program, WholeJobUnderFaketime) {
   test::scopeddir dir;
   putfile("EZYMAIL.LOG", dos("---------- 8 Jan 1993  Ezymail 1.02\n"
                              " Tossed 99 msgs to OLD.AREA\n"
@@ -280,7 +280,7 @@ TEST(Run, BoardNameIsUtf8OnlyWhenWellFormed) {
 
 // --help, -h and --version answer on standard output with status 0, and
 // touch neither the screen nor any file; anything else is a log name.
-TEST(Run, HelpAndVersion) {
+TEST(Program, HelpAndVersion) {
   test::scopeddir dir;
   putfile("ORVANTIS.CFG", "W Worldnet\n");
   putfile("MESSAGES.EZY", test::arearec("X", 'W'));

@@ -109,8 +109,8 @@ if ! cmp -s "$shot/WANT.TXT" "$shot/CLEARED.TXT" || ! grep -q '^a line to keep' 
 fi
 echo "ORVANTIS.EXE clears the screen in the colours under the cursor; --help clears nothing"
 
-# Whole-program tests only: the unit tests run the Linux code in-process.
+# The whole-program cases (label "program", tests/CMakeLists.txt) only:
+# the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$launcher
 export ORVANTIS_TEST_TARGET=dos
-cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|(Paths|Posting)/NoFileChanged\.|Posting\.)'
-ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
+ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program

@@ -102,7 +102,7 @@ if [ "$status" -ne 1 ] || ! grep -q $'^Usage: ORVANTIS logfile\r$' "$scratch/boa
   exit 1
 fi
 
-# Whole-program tests only: the unit tests run the Linux code in-process.
+# The whole-program cases (label "program", tests/CMakeLists.txt) only:
+# the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$wine ORVANTIS_TEST_TARGET=windows
-cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|(Paths|Posting)/NoFileChanged\.|Posting\.)'
-ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
+ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program
