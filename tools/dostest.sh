@@ -11,12 +11,13 @@
 # it at ORVANTIS.EXE and ORVANTIS_TEST_LAUNCHER at tools/dosbox-run.sh,
 # which starts DOSBox headless once a run, on the case's directory as D:.
 #
-# The DJGPP compiler i586-pc-msdosdjgpp-g++ is taken from PATH, or from
-# $DJGPP_PREFIX/bin (default /opt/djgpp). Without it, or without dosbox,
+# The DJGPP compiler i586-pc-msdosdjgpp-g++ is found as tools/toolchains.sh
+# says ($DJGPP_PREFIX/bin, else PATH, else /opt/djgpp/bin). Without it, or without dosbox,
 # the script says that it skipped the DOS tests and exits 0; in CI
 # (CI=true) that is a failure. Debian packages: dosbox, binutils-djgpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/toolchains.sh
 native=${1:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
@@ -30,31 +31,21 @@ skip() {
   exit 0
 }
 
-triple=i586-pc-msdosdjgpp
-prefix=${DJGPP_PREFIX:-/opt/djgpp}
-if command -v "$triple-g++" >/dev/null 2>&1; then
-  prefix=$(cd "$(dirname "$(command -v "$triple-g++")")/.." && pwd)
-elif [ ! -x "$prefix/bin/$triple-g++" ]; then
-  skip "no DJGPP compiler $triple-g++ on PATH or in $prefix/bin (set DJGPP_PREFIX)"
-fi
-command -v "$triple-ld" >/dev/null 2>&1 || [ -x "$prefix/bin/$triple-ld" ] ||
-  skip "no DJGPP linker $triple-ld (Debian: binutils-djgpp)"
+finddjgpp || skip "$missing"
 command -v dosbox >/dev/null 2>&1 || skip "no dosbox (Debian: dosbox)"
 command -v faketime >/dev/null 2>&1 || skip "no faketime"
 
 # The Linux test binary; the .EXE is built with the same board name and
 # telephone number, which the expected reports depend on.
-if [ ! -x "$native/tests/orvantis_tests" ]; then
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_TESTS=ON
-fi
+[ -x "$native/tests/orvantis_tests" ] || configurenative "$native"
 cmake --build "$native" -j "$jobs" --target orvantis_tests
 setting() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
 cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DCMAKE_BUILD_TYPE=Release \
-  "-DDJGPP_PREFIX=$prefix" \
+  "-DDJGPP_PREFIX=$djgpp_prefix" \
   "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
 cmake --build build-dos -j "$jobs" --target orvantis
 exe=$PWD/build-dos/ORVANTIS.EXE
-[ -f build-dos/CWSDPMI.EXE ] || skip "no CWSDPMI.EXE in $prefix/bin beside the compiler"
+[ -f build-dos/CWSDPMI.EXE ] || skip "no CWSDPMI.EXE in $djgpp_prefix/bin beside the compiler"
 echo "ORVANTIS.EXE: $(wc -c <"$exe") bytes"
 
 # Any 586 runs it: the compiler targets no SSE, so the classifier of the
@@ -66,7 +57,7 @@ if grep -E '#define __(SSE|SSE2|AVX|AVX2|MMX)__ ' <<<"$macros" >&2; then
   exit 1
 fi
 
-export DJGPP_PREFIX=$prefix
+export DJGPP_PREFIX=$djgpp_prefix
 launcher=$PWD/tools/dosbox-run.sh
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvdos.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
