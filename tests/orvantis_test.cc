@@ -106,17 +106,15 @@ TEST(Program, NamesAsGiven) {
 // The road of one entry, from the log to the report, under a faked date.
 TEST(Program, WholeJobUnderFaketime) {
   test::scopeddir dir;
-  putfile("EZYMAIL.LOG", dos("---------- 8 Jan 1993  Ezymail 1.02\n"
-                             " Tossed 99 msgs to OLD.AREA\n"
-                             "---------- 15 Jan 1993  Ezymail 1.02\n"
-                             " Tossed 12 msgs to FIDO.SYSOP\n"
-                             " Scanned 3 msgs from FIDO.SYSOP\n"
-                             " Scanned 7 msgs from NET.CHAT\n"
-                             " Tossed Packet 0000ABCD.PKT\n"
-                             " Tossed 4 msgs to NOWHERE\n"));
-  putfile("ORVANTIS.CFG", dos("W Worldnet\nF Fidonet\n"));
-  putfile("MESSAGES.EZY", test::arearec("NET.CHAT", 'W') + test::arearec("FIDO.SYSOP", 'W') +
-                              test::arearec("OLD.AREA", 'F'));
+  test::putboard({.log = "---------- 8 Jan 1993  Ezymail 1.02\n"
+                         " Tossed 99 msgs to OLD.AREA\n"
+                         "---------- 15 Jan 1993  Ezymail 1.02\n"
+                         " Tossed 12 msgs to FIDO.SYSOP\n"
+                         " Scanned 3 msgs from FIDO.SYSOP\n"
+                         " Scanned 7 msgs from NET.CHAT\n"
+                         " Tossed Packet 0000ABCD.PKT\n"
+                         " Tossed 4 msgs to NOWHERE\n",
+                  .areas = {{"NET.CHAT", 'W'}, {"FIDO.SYSOP", 'W'}, {"OLD.AREA", 'F'}}});
   auto inputs = test::snapshot();
   test::runresult r =
       test::runbinary({"EZYMAIL.LOG"}, {15, 1, 1993}, {"ORVANTIS_BOARD=Sample Board"});
