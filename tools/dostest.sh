@@ -35,14 +35,11 @@ finddjgpp || skip "$missing"
 command -v dosbox >/dev/null 2>&1 || skip "no dosbox (Debian: dosbox)"
 command -v faketime >/dev/null 2>&1 || skip "no faketime"
 
-# The Linux test binary; the .EXE is built with the same board name and
-# telephone number, which the expected reports depend on.
-[ -x "$native/tests/orvantis_tests" ] || configurenative "$native"
-cmake --build "$native" -j "$jobs" --target orvantis_tests
-setting() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
-cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DCMAKE_BUILD_TYPE=Release \
-  "-DDJGPP_PREFIX=$djgpp_prefix" \
-  "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
+# The Linux test binary, and the .EXE built with its board name and
+# telephone number.
+nativetests "$native"
+cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake "${targetoptions[@]}" \
+  "-DDJGPP_PREFIX=$djgpp_prefix"
 cmake --build build-dos -j "$jobs" --target orvantis
 exe=$PWD/build-dos/ORVANTIS.EXE
 [ -f build-dos/CWSDPMI.EXE ] || skip "no CWSDPMI.EXE in $djgpp_prefix/bin beside the compiler"

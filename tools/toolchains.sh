@@ -21,10 +21,15 @@
 #                target's libraries for qemu-aarch64 -L.
 #
 # configurenative DIR configures the Linux build that the tests run from
-# (build/ of tools/check.sh) with check.sh's settings: the target scripts
-# make it so when it is not there yet, and the tree is then the same
-# whichever script made it. checkoptions holds the test options that the
-# sanitizer build shares.
+# (build/ of tools/check.sh) with check.sh's settings, so that the tree is
+# the same whichever script made it. checkoptions holds the test options
+# that the sanitizer build shares.
+#
+# nativetests DIR builds DIR's Linux test binary (configuring DIR with
+# configurenative first when it has none) for a target's script to run on
+# the target's build, and sets targetoptions to the settings of that
+# build: release, warnings as errors, and DIR's board name and telephone
+# number, which the expected reports depend on.
 
 # The compiler NAME on PATH, as a full path; 1 when there is none.
 onpath() { command -v "$1" 2>/dev/null; }
@@ -71,4 +76,14 @@ findaarch64() {
 checkoptions=(-DORVANTIS_TESTS=ON -DORVANTIS_FUZZ=ON -DORVANTIS_DEMO=ON -DORVANTIS_WERROR=ON)
 configurenative() {
   cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=Release "${checkoptions[@]}" -DORVANTIS_BENCH=ON
+}
+
+nativetests() {
+  [ -x "$1/tests/orvantis_tests" ] || configurenative "$1"
+  cmake --build "$1" -j "${jobs:-2}" --target orvantis_tests
+  local phone board
+  phone=$(sed -n 's/^ORVANTIS_PHONE:[A-Z]*=//p' "$1/CMakeCache.txt")
+  board=$(sed -n 's/^ORVANTIS_BOARD:[A-Z]*=//p' "$1/CMakeCache.txt")
+  targetoptions=(-DCMAKE_BUILD_TYPE=Release -DORVANTIS_WERROR=ON
+    "-DORVANTIS_PHONE=$phone" "-DORVANTIS_BOARD=$board")
 }

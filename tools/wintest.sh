@@ -37,13 +37,10 @@ wineserver=/usr/lib/wine/wineserver64
 [ -n "$wineserver" ] && [ -x "$wineserver" ] || skip "no wineserver (Debian: wine64)"
 command -v faketime >/dev/null 2>&1 || skip "no faketime"
 
-# The Linux test binary; the .exe is built with the same board name and
-# telephone number, which the expected reports depend on.
-[ -x "$native/tests/orvantis_tests" ] || configurenative "$native"
-cmake --build "$native" -j "$jobs" --target orvantis_tests
-setting() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DORVANTIS_WERROR=ON "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
+# The Linux test binary, and the .exe built with its board name and
+# telephone number.
+nativetests "$native"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${targetoptions[@]}"
 cmake --build build-win -j "$jobs" --target orvantis
 exe=$PWD/build-win/orvantis.exe
 
