@@ -12,9 +12,9 @@
 # which starts DOSBox headless once a run, on the case's directory as D:.
 #
 # The DJGPP compiler i586-pc-msdosdjgpp-g++ is found as tools/toolchains.sh
-# says ($DJGPP_PREFIX/bin, else PATH, else /opt/djgpp/bin). Without it, or without dosbox,
-# the script says that it skipped the DOS tests and exits 0; in CI
-# (CI=true) that is a failure. Debian packages: dosbox, binutils-djgpp.
+# says ($DJGPP_PREFIX/bin, else PATH, else /opt/djgpp/bin). Without it, or
+# without dosbox, the script says that it skipped the DOS tests and exits 0;
+# in CI (CI=true) that is a failure. Debian packages: dosbox, binutils-djgpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/toolchains.sh
