@@ -11,9 +11,10 @@
 # Usage: bench/dos.sh [size]    bytes, or with k or M (powers of 1000);
 #                               default 10M
 # Environment: BENCH_RUNS  runs of each timing, the best counts (default 3)
-# Needs the builds of tools/dostest.sh and bench/run.sh: build-dos/ORVANTIS.EXE
-# and build-bench/ (orvantis, bench/genlog, bench/genareas); it makes them
-# when they are missing.
+# Needs a DOS build of its own, build-bench-dos/ORVANTIS.EXE (DJGPP found as
+# tools/toolchains.sh says), and the build of bench/run.sh, build-bench/
+# (orvantis, bench/genlog, bench/genareas); it makes them when they are
+# missing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size=${1:-10M}
@@ -26,16 +27,18 @@ die() {
   exit 1
 }
 command -v dosbox >/dev/null 2>&1 || die "no dosbox (Debian: dosbox)"
-if [ ! -f "$root/build-dos/ORVANTIS.EXE" ]; then
-  cmake -S "$root" -B "$root/build-dos" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/djgpp.cmake" \
-    "-DDJGPP_PREFIX=${DJGPP_PREFIX:-/opt/djgpp}" >/dev/null
-  cmake --build "$root/build-dos" -j "$jobs" --target orvantis >/dev/null
+if [ ! -f "$root/build-bench-dos/ORVANTIS.EXE" ]; then
+  . "$root/tools/toolchains.sh"
+  finddjgpp || die "$missing"
+  cmake -S "$root" -B "$root/build-bench-dos" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/djgpp.cmake" \
+    -DCMAKE_BUILD_TYPE=Release "-DDJGPP_PREFIX=$djgpp_prefix" >/dev/null
+  cmake --build "$root/build-bench-dos" -j "$jobs" --target orvantis >/dev/null
 fi
 if [ ! -x "$root/build-bench/bench/genlog" ] || [ ! -x "$root/build-bench/orvantis" ]; then
   cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BENCH=ON >/dev/null
   cmake --build "$root/build-bench" -j "$jobs" --target orvantis genlog genareas >/dev/null
 fi
-exe=$root/build-dos/ORVANTIS.EXE
+exe=$root/build-bench-dos/ORVANTIS.EXE
 linux=$root/build-bench/orvantis
 run=$root/tools/dosbox-run.sh
 

@@ -803,20 +803,21 @@ TEST_P(NoFileChanged, ButTheReports) {
   EXPECT_EQ(c.status, r.status) << showcrlf(r.out);
   const test::boardchanges changes = test::changessince(before);
   std::set<std::string> changed = changes.changed;
+  // Packets go into INBOUND alone (a file anywhere else is in `changed`),
+  // and whole.
+  size_t packets = 0;
   for (const std::string& name : changes.created) {
-    if (!name.starts_with("INBOUND/")) changed.insert(name);
+    if (!name.starts_with("INBOUND/")) {
+      changed.insert(name);
+      continue;
+    }
+    const std::string packet = name.substr(std::string_view("INBOUND/").size());
+    EXPECT_TRUE(packet.size() == 12 && packet.ends_with(".PKT")) << name;
+    ++packets;
   }
   for (const std::string& name : changes.removed) changed.insert(name + " (removed)");
   EXPECT_EQ(c.written, changed);
-  // Packets go into INBOUND alone (a file anywhere else is in `changed`),
-  // and whole.
-  if (fs::is_directory("INBOUND")) {
-    size_t packets = 0;
-    for (const auto& e : fs::directory_iterator("INBOUND")) {
-      const std::string name = e.path().filename().string();
-      EXPECT_TRUE(name.size() == 12 && name.ends_with(".PKT")) << name;
-      ++packets;
-    }
+  if (before.entries.contains("INBOUND")) {
     EXPECT_EQ(c.status == 0 ? 1u : 0u, packets);
   }
 }

@@ -22,7 +22,7 @@ const std::string kbanner = "\r\nORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic G
 const std::string kusage =
     "Usage: ORVANTIS logfile\r\n\r\nlogfile is the Ezymail log file name.\r\n\r\n";
 
-TEST(Run, UsageAndOpenErrorsOfTheBinary) {
+TEST(Program, UsageAndOpenErrorsOfTheBinary) {
   test::scopeddir dir;
   putfile("EZYMAIL.LOG", "");
   std::filesystem::create_directory("LOGDIR");
@@ -57,7 +57,7 @@ TEST(Run, UsageAndOpenErrorsOfTheBinary) {
 // Names are used as the command line gives them: with blanks, long, with
 // bytes beyond ASCII (UTF-8), and paths longer than Windows' MAX_PATH of 260.
 // A log that opens gets as far as the network list, which the board lacks.
-TEST(Run, NamesAsGiven) {
+TEST(Program, NamesAsGiven) {
   test::scopeddir dir;
   std::string deep;
   for (char c = 'a'; c < 'g'; ++c) {
@@ -104,19 +104,17 @@ TEST(Run, NamesAsGiven) {
 }
 
 // The road of one entry, from the log to the report, under a faked date.
-TEST(Run, WholeJobUnderFaketime) {
+TEST(Program, WholeJobUnderFaketime) {
   test::scopeddir dir;
-  putfile("EZYMAIL.LOG", dos("---------- 8 Jan 1993  Ezymail 1.02\n"
-                             " Tossed 99 msgs to OLD.AREA\n"
-                             "---------- 15 Jan 1993  Ezymail 1.02\n"
-                             " Tossed 12 msgs to FIDO.SYSOP\n"
-                             " Scanned 3 msgs from FIDO.SYSOP\n"
-                             " Scanned 7 msgs from NET.CHAT\n"
-                             " Tossed Packet 0000ABCD.PKT\n"
-                             " Tossed 4 msgs to NOWHERE\n"));
-  putfile("ORVANTIS.CFG", dos("W Worldnet\nF Fidonet\n"));
-  putfile("MESSAGES.EZY", test::arearec("NET.CHAT", 'W') + test::arearec("FIDO.SYSOP", 'W') +
-                              test::arearec("OLD.AREA", 'F'));
+  test::putboard({.log = "---------- 8 Jan 1993  Ezymail 1.02\n"
+                         " Tossed 99 msgs to OLD.AREA\n"
+                         "---------- 15 Jan 1993  Ezymail 1.02\n"
+                         " Tossed 12 msgs to FIDO.SYSOP\n"
+                         " Scanned 3 msgs from FIDO.SYSOP\n"
+                         " Scanned 7 msgs from NET.CHAT\n"
+                         " Tossed Packet 0000ABCD.PKT\n"
+                         " Tossed 4 msgs to NOWHERE\n",
+                  .areas = {{"NET.CHAT", 'W'}, {"FIDO.SYSOP", 'W'}, {"OLD.AREA", 'F'}}});
   auto inputs = test::snapshot();
   test::runresult r =
       test::runbinary({"EZYMAIL.LOG"}, {15, 1, 1993}, {"ORVANTIS_BOARD=Sample Board"});
@@ -280,7 +278,7 @@ TEST(Run, BoardNameIsUtf8OnlyWhenWellFormed) {
 
 // --help, -h and --version answer on standard output with status 0, and
 // touch neither the screen nor any file; anything else is a log name.
-TEST(Run, HelpAndVersion) {
+TEST(Program, HelpAndVersion) {
   test::scopeddir dir;
   putfile("ORVANTIS.CFG", "W Worldnet\n");
   putfile("MESSAGES.EZY", test::arearec("X", 'W'));

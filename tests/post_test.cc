@@ -151,10 +151,10 @@ postsettings settings(std::vector<postarea> areas) {
   return s;
 }
 
+// The names in `dir` (below the current directory), from its snapshot.
 std::set<std::string> listing(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
+  const std::vector<std::string> names = test::snapshot().namesin(dir == "." ? "" : dir);
+  return {names.begin(), names.end()};
 }
 
 const clockreading kclock{1797854400, {21, 12, 2026}, {12, 0, 0}, 60};

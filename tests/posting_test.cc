@@ -38,15 +38,13 @@ constexpr int64_t knoon = 1797872400;
 const std::vector<std::string> kenv{"ORVANTIS_BOARD=Quillhouse BBS", "TZ=EST5"};
 
 void makeboard() {
-  putfile("EZYMAIL.LOG", dos("---------- 19 Dec 2026  Ezymail 1.02\n"
-                             " Tossed 12 msgs to FIDO.SYSOP\n"
-                             " Scanned 3 msgs from FIDO.SYSOP\n"
-                             " Scanned 7 msgs from WN.CHAT\n"
-                             " Tossed 4 msgs to FN.TECH\n"));
-  putfile("ORVANTIS.CFG", dos("W Worldnet\nF Fidonet\n"));
-  putfile("MESSAGES.EZY", test::arearec("WN.CHAT", 'W') + test::arearec("FIDO.SYSOP", 'W') +
-                              test::arearec("FN.TECH", 'F'));
-  fs::create_directory("INBOUND");
+  test::putboard({.log = "---------- 19 Dec 2026  Ezymail 1.02\n"
+                         " Tossed 12 msgs to FIDO.SYSOP\n"
+                         " Scanned 3 msgs from FIDO.SYSOP\n"
+                         " Scanned 7 msgs from WN.CHAT\n"
+                         " Tossed 4 msgs to FN.TECH\n",
+                  .areas = {{"WN.CHAT", 'W'}, {"FIDO.SYSOP", 'W'}, {"FN.TECH", 'F'}},
+                  .inbound = true});
 }
 
 const std::string ksettings =
@@ -75,17 +73,14 @@ int64_t runsecond(const std::string& packet) {
   return -1;
 }
 
+// The names in `dir` that end in `ext`, in order, from its snapshot; none
+// when there is no such directory.
 std::vector<std::string> files(const fs::path& dir, const std::string& ext = "") {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    const std::string n = e.path().filename().string();
-    if (ext.empty() ||
-        (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0)) {
-      names.push_back(n);
-    }
+  if (!fs::is_directory(dir)) return names;
+  for (const std::string& n : test::snapshot(dir).namesin()) {
+    if (n.size() > ext.size() && n.ends_with(ext)) names.push_back(n);
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -358,18 +353,14 @@ TEST(Posting, TwoRunsAtDifferentSeconds) {
 // the tosser keeps every part.
 TEST(Posting, LongReportInParts) {
   test::scopeddir board;
-  std::string log = "---------- 19 Dec 2026\r\n";
-  std::string areas;
+  test::boardinputs b{.log = "---------- 19 Dec 2026\n", .networks = "W Worldnet\n", .inbound = true};
   for (int i = 0; i < 300; ++i) {
     char tag[32];
     std::snprintf(tag, sizeof tag, "WN.AREA.NUMBER.%04d", i);
-    log += " Tossed " + std::to_string(i) + " msgs to " + tag + "\r\n";
-    areas += test::arearec(tag, 'W');
+    b.log += " Tossed " + std::to_string(i) + " msgs to " + tag + "\n";
+    b.areas.emplace_back(tag, 'W');
   }
-  putfile("EZYMAIL.LOG", log);
-  putfile("ORVANTIS.CFG", dos("W Worldnet\n"));
-  putfile("MESSAGES.EZY", areas);
-  fs::create_directory("INBOUND");
+  test::putboard(b);
   putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
   const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
   ASSERT_EQ(0, r.status) << showcrlf(r.out);

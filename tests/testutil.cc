@@ -16,6 +16,8 @@
 #include <map>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "doswriter.h"
 #include "fixtures.h"
 #include "orvantis.h"
@@ -46,6 +48,38 @@ std::string fakedtime(date today, const std::string& clock = "12:00:00") {
                 static_cast<long long>(today.mon), static_cast<long long>(today.day),
                 clock.c_str());
   return when;
+}
+
+// `name` matches `pattern`, in which * stands for any run of characters.
+bool matches(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*') {
+    for (size_t skip = 0; skip <= name.size(); ++skip) {
+      if (matches(pattern.substr(1), name.substr(skip))) return true;
+    }
+    return false;
+  }
+  return !name.empty() && pattern[0] == name[0] && matches(pattern.substr(1), name.substr(1));
+}
+
+// Only the cases of the whole-program suites (tests/CMakeLists.txt, which
+// labels them "program") run on the other targets: a run of the program
+// from any other suite is a failure, so that it cannot go untested there.
+void expectprogramsuite() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  if (info == nullptr) return;
+  const std::string_view suite = info->test_suite_name();
+  std::string_view suites = ORVANTIS_PROGRAM_SUITES;
+  while (!suites.empty()) {
+    const size_t colon = std::min(suites.find(':'), suites.size());
+    if (matches(suites.substr(0, colon), suite)) return;
+    suites.remove_prefix(std::min(colon + 1, suites.size()));
+  }
+  ADD_FAILURE() << info->test_suite_name() << "." << info->name()
+                << " runs the program, but its suite is none of the whole-program suites ("
+                << ORVANTIS_PROGRAM_SUITES
+                << "): move the case into one of them, or add its suite to program_suites in "
+                   "tests/CMakeLists.txt, so that the Windows, DOS and arm64 runs take it";
 }
 
 }  // namespace
@@ -145,6 +179,7 @@ std::string cannotholdtogether(const std::vector<std::string>& names) {
 
 runresult runbinary(const std::vector<std::string>& args, date today,
                     const std::vector<std::string>& env, const std::string& clock) {
+  expectprogramsuite();
   std::string cmd = "env";
   // libfaketime is preloaded ahead of the sanitizer runtime; let ASan allow it.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -224,6 +259,7 @@ std::pair<std::string, int> forked(const std::function<void()>& child) {
 // first.
 runresult runmeasured(const std::vector<std::string>& args, date today,
                       const std::vector<std::string>& env) {
+  expectprogramsuite();
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
@@ -252,6 +288,7 @@ runresult runmeasured(const std::vector<std::string>& args, date today,
 
 runresult runlimited(const std::vector<std::string>& args, size_t addressbytes, date today,
                      const std::vector<std::string>& env) {
+  expectprogramsuite();
   const std::string l = launcher();
   const bool dos = runtarget() == target::dos;
   const std::string mb = std::to_string((addressbytes + (size_t{1} << 20) - 1) >> 20);

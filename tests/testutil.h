@@ -65,6 +65,11 @@ std::string cannotname(std::string_view name);
 /// and DOS two names equal but for case are one file.
 std::string cannotholdtogether(const std::vector<std::string>& names);
 
+/// runbinary(), runmeasured() and runlimited() run the program: a case
+/// that calls them belongs in one of the whole-program suites, which
+/// tests/CMakeLists.txt lists and labels "program" (each target's script
+/// runs that label); from any other suite the call fails the case.
+
 /// Runs program() in the current directory (through launcher() when there
 /// is one), under faketime at `clock` ("HH:MM:SS", noon by default) of
 /// `today` when `today.year` is not 0, with `env` added to the environment

@@ -2,9 +2,9 @@
 # Makes the ZIP archives of a release, the way BBS files travel, in
 # build-dist/ (or the directory given):
 #
-#   ORVWIN<vv>.ZIP  ORVANTIS.EXE (the Windows build, build-win/), ORVANTIS.DOC,
+#   ORVWIN<vv>.ZIP  ORVANTIS.EXE (the Windows build, build-dist-win/), ORVANTIS.DOC,
 #                   the example configuration files, LICENSE.TXT, FILE_ID.DIZ
-#   ORVDOS<vv>.ZIP  ORVANTIS.EXE (the DOS build, build-dos/), CWSDPMI.EXE as
+#   ORVDOS<vv>.ZIP  ORVANTIS.EXE (the DOS build, build-dist-dos/), CWSDPMI.EXE as
 #                   DJGPP ships it, ORVANTIS.DOC, the examples, LICENSE.TXT,
 #                   FILE_ID.DIZ
 #
@@ -18,13 +18,15 @@
 # DOS text (CR LF); ORVANTIS.DOC is the man page as 80-column text, LICENSE.TXT
 # the licence of ORVANTIS and the notices that the libraries linked into the
 # program, and CWSDPMI, ask for. Each archive is made when its toolchain is
-# there (MinGW-w64; DJGPP with cmake/djgpp.cmake, found on PATH or under
-# DJGPP_PREFIX, default /opt/djgpp); otherwise the script says that it
-# skipped it. Needs zip and groff.
+# there (MinGW-w64; DJGPP with cmake/djgpp.cmake, found as tools/toolchains.sh
+# says); otherwise the script says that it skipped it. The builds are
+# release builds with the default settings, in trees of the script's own
+# (build-dist-win/, build-dist-dos/). Needs zip and groff.
 #
 #   tools/archives.sh [output-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/toolchains.sh
 root=$PWD
 out=${1:-build-dist}
 mkdir -p "$out"
@@ -37,6 +39,8 @@ version=$(sed -n 's/^project(orvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 short=${version//./}
 
 skipped() { echo "archives.sh: SKIPPED $1: $2" >&2; }
+# An archive skipped leaves no older one behind.
+rm -f "$out/ORVWIN$short.ZIP" "$out/ORVDOS$short.ZIP"
 
 for tool in zip groff; do
   command -v "$tool" >/dev/null 2>&1 || { echo "archives.sh: needs $tool" >&2; exit 1; }
@@ -74,9 +78,8 @@ gccversion() { "$1" -dumpfullversion 2>/dev/null || "$1" -dumpversion; }
 
 # --- Windows -------------------------------------------------------------
 windows() {
-  local cross=x86_64-w64-mingw32-g++
-  if ! command -v "$cross" >/dev/null 2>&1; then
-    skipped ORVWIN$short.ZIP "no cross compiler $cross (Debian: mingw-w64 g++-mingw-w64-x86-64)"
+  if ! findmingw; then
+    skipped ORVWIN$short.ZIP "$missing"
     return 0
   fi
   local mingwcopyright=/usr/share/doc/mingw-w64-common/copyright
@@ -84,17 +87,17 @@ windows() {
     skipped ORVWIN$short.ZIP "no $mingwcopyright, the notices of the MinGW-w64 runtime"
     return 0
   fi
-  cmake --no-warn-unused-cli -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  cmake --no-warn-unused-cli -S . -B build-dist-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build-win -j "$jobs" --target orvantis
+  cmake --build build-dist-win -j "$jobs" --target orvantis
   local stage
   stage=$(mktemp -d "${TMPDIR:-/tmp}/orvwin.XXXXXX")
-  x86_64-w64-mingw32-strip -o "$stage/ORVANTIS.EXE" build-win/orvantis.exe
-  common "$stage" build-win/orvantis.1 packaging/win
+  "$mingw_triple-strip" -o "$stage/ORVANTIS.EXE" build-dist-win/orvantis.exe
+  common "$stage" build-dist-win/orvantis.1 packaging/win
   {
     cat LICENSE
     printf '\n\n'
-    sed "s/@GCC_VERSION@/$(gccversion "$cross")/" packaging/win/NOTICES.TXT
+    sed "s/@GCC_VERSION@/$(gccversion "$mingw_cxx")/" packaging/win/NOTICES.TXT
     printf '\n'
     cat "$mingwcopyright"
   } | ascii | dostext >"$stage/LICENSE.TXT"
@@ -104,45 +107,37 @@ windows() {
 
 # --- DOS -----------------------------------------------------------------
 dos() {
-  local triple=i586-pc-msdosdjgpp
   if [ ! -f cmake/djgpp.cmake ]; then
     skipped ORVDOS$short.ZIP "no DOS build in this tree (cmake/djgpp.cmake)"
     return 0
   fi
-  local prefix=${DJGPP_PREFIX:-}
-  if [ -z "$prefix" ]; then
-    if command -v "$triple-g++" >/dev/null 2>&1; then
-      prefix=$(cd "$(dirname "$(command -v "$triple-g++")")/.." && pwd)
-    elif [ -x /opt/djgpp/bin/$triple-g++ ]; then
-      prefix=/opt/djgpp
-    fi
-  fi
-  if [ -z "$prefix" ] || [ ! -x "$prefix/bin/$triple-g++" ]; then
-    skipped ORVDOS$short.ZIP "no DJGPP compiler $triple-g++ (on PATH, under DJGPP_PREFIX or /opt/djgpp)"
+  if ! finddjgpp; then
+    skipped ORVDOS$short.ZIP "$missing"
     return 0
   fi
+  local prefix=$djgpp_prefix
   local cwsdpmi=$prefix/bin/CWSDPMI.EXE
   local licences=$prefix/share/doc/djgpp-gcc12/licences
   for f in "$cwsdpmi" "$licences/cwsdpmi/COPYING.CWS" "$licences/cwsdpmi/COPYING" \
     "$licences/djgpp/copying.dj"; do
     [ -f "$f" ] || { echo "archives.sh: the DJGPP toolchain lacks $f" >&2; exit 1; }
   done
-  DJGPP_PREFIX=$prefix cmake --no-warn-unused-cli -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-  DJGPP_PREFIX=$prefix cmake --build build-dos -j "$jobs" --target orvantis
+  cmake --no-warn-unused-cli -S . -B build-dist-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake \
+    -DCMAKE_BUILD_TYPE=Release "-DDJGPP_PREFIX=$prefix" >/dev/null
+  cmake --build build-dist-dos -j "$jobs" --target orvantis
   local stage
   stage=$(mktemp -d "${TMPDIR:-/tmp}/orvdos.XXXXXX")
   local exe
-  exe=$(find build-dos -maxdepth 1 -iname orvantis.exe | head -n 1)
+  exe=$(find build-dist-dos -maxdepth 1 -iname orvantis.exe | head -n 1)
   [ -n "$exe" ] || { echo "archives.sh: the DOS build made no ORVANTIS.EXE" >&2; exit 1; }
   cp "$exe" "$stage/ORVANTIS.EXE"
   # CWSDPMI.EXE as its author released it: copied, never changed.
   cp "$cwsdpmi" "$stage/CWSDPMI.EXE"
-  common "$stage" build-dos/orvantis.1 packaging/dos
+  common "$stage" build-dist-dos/orvantis.1 packaging/dos
   {
     cat LICENSE
     printf '\n\n'
-    sed "s/@GCC_VERSION@/$(gccversion "$prefix/bin/$triple-g++")/" packaging/dos/NOTICES.TXT |
+    sed "s/@GCC_VERSION@/$(gccversion "$djgpp_cxx")/" packaging/dos/NOTICES.TXT |
       awk -v bsd="$root/packaging/bsd-time.txt" '
         $0 == "@BSD_TEXT@" { while ((getline line < bsd) > 0) print line; next } { print }'
     printf '\n'

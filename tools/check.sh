@@ -3,19 +3,21 @@
 # generator, and runs every test twice: in a plain release build and in a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer. On a Debian
 # machine, run as root, it first installs what the tests need and is missing.
+# It runs each of the other test scripts once, and none of them runs another;
+# README.md (Tests) says which script owns which build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/needs.sh
+. tools/toolchains.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 needs cmake g++ make libgtest-dev faketime
 
-all=(-DORVANTIS_TESTS=ON -DORVANTIS_FUZZ=ON -DORVANTIS_DEMO=ON -DORVANTIS_WERROR=ON)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${all[@]}" -DORVANTIS_BENCH=ON
+configurenative build
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure
 
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_SANITIZE=ON "${all[@]}" \
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_SANITIZE=ON "${checkoptions[@]}" \
   -DORVANTIS_BENCH=OFF
 cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -37,7 +39,13 @@ tools/wintest.sh build
 # CI=true, it fails instead).
 tools/dostest.sh build
 
+# The ZIP archives, in build-dist/ (with zip and groff; without them
+# tools/disttest.sh says that it skipped the archives).
+if command -v zip >/dev/null 2>&1 && command -v groff >/dev/null 2>&1; then
+  tools/archives.sh
+fi
+
 # What a sysop installs: the Debian package, the plain install and the cron
-# line of README.md, the ZIP archives. Without their tools (lintian,
-# dpkg-dev, zip, unzip, groff) it says that it skipped them.
+# line of README.md, the ZIP archives just made. Without their tools
+# (lintian, dpkg-dev, zip, unzip, groff) it says that it skipped them.
 tools/disttest.sh

@@ -10,9 +10,10 @@
 #             target, and the cron line of README.md run as cron runs it:
 #             `env -i` with cron's environment and PATH, /bin/sh, and cron's
 #             rule for `%`;
-#   archives  the ZIP archives of tools/archives.sh: their names, every file
-#             and the texts' form, and that unpacked over a board (unzip -o)
-#             they create or change no file the program reads.
+#   archives  the ZIP archives that tools/archives.sh made in build-dist/
+#             (tools/check.sh runs it first): their names, every file, the
+#             texts' form, and that unpacked over a board (unzip -o) they
+#             create or change no file the program reads.
 #
 #   tools/disttest.sh [package|install|archives]...    # default: all three
 #
@@ -20,6 +21,7 @@
 # cross compilers) says SKIPPED and passes; in CI (CI=true) it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/toolchains.sh
 root=$PWD
 parts=("${@:-package install archives}")
 parts=(${parts[*]})
@@ -369,8 +371,7 @@ archives() {
   for tool in zip unzip groff; do
     have "$tool" || { skip archives "no $tool (Debian: zip, unzip, groff-base)"; return 0; }
   done
-  local dist=$scratch/dist
-  tools/archives.sh "$dist" 2>&1 | grep -v '^\[' || true
+  local dist=$root/build-dist
   local examples=()
   for f in examples/*.CFG; do examples+=("$(basename "$f" .CFG).SMP"); done
   local common=(ORVANTIS.EXE ORVANTIS.DOC LICENSE.TXT FILE_ID.DIZ "${examples[@]}")
@@ -384,16 +385,16 @@ archives() {
     done
     ok "ORVWIN$short.ZIP: $(cd "$dir" && echo *)"
   else
-    skip "ORVWIN$short.ZIP" "not made (see above)"
+    skip "ORVWIN$short.ZIP" "not made (run tools/archives.sh, and see what it says)"
   fi
 
   if [ -f "$dist/ORVDOS$short.ZIP" ]; then
     checkzip "$dist/ORVDOS$short.ZIP" "${common[@]}" CWSDPMI.EXE
     local dir=$scratch/ORVDOS$short
-    local prefix=${DJGPP_PREFIX:-}
-    [ -n "$prefix" ] || prefix=$(cd "$(dirname "$(command -v i586-pc-msdosdjgpp-g++ || echo /opt/djgpp/bin/x)")/.." && pwd)
+    local prefix=
+    finddjgpp && prefix=$djgpp_prefix
     cmp -s "$dir/CWSDPMI.EXE" "$prefix/bin/CWSDPMI.EXE" || fail "ORVDOS$short.ZIP: CWSDPMI.EXE is not DJGPP's"
-    cmp -s "$dir/ORVANTIS.EXE" "$(find build-dos -maxdepth 1 -iname orvantis.exe | head -n 1)" || fail "ORVDOS$short.ZIP: ORVANTIS.EXE is not the DOS build's"
+    cmp -s "$dir/ORVANTIS.EXE" "$(find build-dist-dos -maxdepth 1 -iname orvantis.exe | head -n 1)" || fail "ORVDOS$short.ZIP: ORVANTIS.EXE is not the DOS build's"
     local lic=$dir/LICENSE.TXT
     for want in 'built with DJGPP' 'https://www.delorie.com/djgpp/' \
       'This product includes software developed by the University of California, Berkeley and its contributors' \
@@ -415,7 +416,7 @@ archives() {
     fi
     ok "ORVDOS$short.ZIP: $(cd "$dir" && echo *)"
   elif [ -f cmake/djgpp.cmake ]; then
-    skip "ORVDOS$short.ZIP" "not made (see above)"
+    skip "ORVDOS$short.ZIP" "not made (run tools/archives.sh, and see what it says)"
   else
     echo "disttest.sh: SKIPPED ORVDOS$short.ZIP: this tree has no DOS build yet" >&2
   fi

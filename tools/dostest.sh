@@ -11,12 +11,13 @@
 # it at ORVANTIS.EXE and ORVANTIS_TEST_LAUNCHER at tools/dosbox-run.sh,
 # which starts DOSBox headless once a run, on the case's directory as D:.
 #
-# The DJGPP compiler i586-pc-msdosdjgpp-g++ is taken from PATH, or from
-# $DJGPP_PREFIX/bin (default /opt/djgpp). Without it, or without dosbox,
-# the script says that it skipped the DOS tests and exits 0; in CI
-# (CI=true) that is a failure. Debian packages: dosbox, binutils-djgpp.
+# The DJGPP compiler i586-pc-msdosdjgpp-g++ is found as tools/toolchains.sh
+# says ($DJGPP_PREFIX/bin, else PATH, else /opt/djgpp/bin). Without it, or
+# without dosbox, the script says that it skipped the DOS tests and exits 0;
+# in CI (CI=true) that is a failure. Debian packages: dosbox, binutils-djgpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/toolchains.sh
 native=${1:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
@@ -30,31 +31,18 @@ skip() {
   exit 0
 }
 
-triple=i586-pc-msdosdjgpp
-prefix=${DJGPP_PREFIX:-/opt/djgpp}
-if command -v "$triple-g++" >/dev/null 2>&1; then
-  prefix=$(cd "$(dirname "$(command -v "$triple-g++")")/.." && pwd)
-elif [ ! -x "$prefix/bin/$triple-g++" ]; then
-  skip "no DJGPP compiler $triple-g++ on PATH or in $prefix/bin (set DJGPP_PREFIX)"
-fi
-command -v "$triple-ld" >/dev/null 2>&1 || [ -x "$prefix/bin/$triple-ld" ] ||
-  skip "no DJGPP linker $triple-ld (Debian: binutils-djgpp)"
+finddjgpp || skip "$missing"
 command -v dosbox >/dev/null 2>&1 || skip "no dosbox (Debian: dosbox)"
 command -v faketime >/dev/null 2>&1 || skip "no faketime"
 
-# The Linux test binary; the .EXE is built with the same board name and
-# telephone number, which the expected reports depend on.
-if [ ! -x "$native/tests/orvantis_tests" ]; then
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_TESTS=ON
-fi
-cmake --build "$native" -j "$jobs" --target orvantis_tests
-setting() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
-cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake -DCMAKE_BUILD_TYPE=Release \
-  "-DDJGPP_PREFIX=$prefix" \
-  "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
+# The Linux test binary, and the .EXE built with its board name and
+# telephone number.
+nativetests "$native"
+cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake "${targetoptions[@]}" \
+  "-DDJGPP_PREFIX=$djgpp_prefix"
 cmake --build build-dos -j "$jobs" --target orvantis
 exe=$PWD/build-dos/ORVANTIS.EXE
-[ -f build-dos/CWSDPMI.EXE ] || skip "no CWSDPMI.EXE in $prefix/bin beside the compiler"
+[ -f build-dos/CWSDPMI.EXE ] || skip "no CWSDPMI.EXE in $djgpp_prefix/bin beside the compiler"
 echo "ORVANTIS.EXE: $(wc -c <"$exe") bytes"
 
 # Any 386 runs it. The build's flags target the 386 and no SSE, so the
@@ -84,7 +72,7 @@ if "$objdump" -d build-dos/liborvcore.a build-dos/CMakeFiles/orvantis.dir/src/ma
   exit 1
 fi
 
-export DJGPP_PREFIX=$prefix
+export DJGPP_PREFIX=$djgpp_prefix
 launcher=$PWD/tools/dosbox-run.sh
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvdos.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -127,11 +115,11 @@ if ! cmp -s "$shot/WANT.TXT" "$shot/CLEARED.TXT" || ! grep -q '^a line to keep' 
 fi
 echo "ORVANTIS.EXE clears the screen in the colours under the cursor; --help clears nothing"
 
-# Whole-program tests only: the unit tests run the Linux code in-process.
+# The whole-program cases (label "program", tests/CMakeLists.txt) only:
+# the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$launcher
 export ORVANTIS_TEST_TARGET=dos
-cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|(Paths|Posting)/NoFileChanged\.|Posting\.)'
-ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
+ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program
 
 # Once more on a 386: DOSBox's plain core, as a 386, makes any instruction
 # of the 486 or later that a run reaches an invalid opcode, which ends it;
@@ -154,4 +142,4 @@ if [ "$status" -ne 0 ] || [ "$out" != 45332211 ] || [ "$as386" -eq 0 ]; then
 fi
 echo "dostest.sh: the same cases under DOSBox as a 386 (cputype=386, core=normal)"
 ORVANTIS_DOSBOX_CPUTYPE=386 ORVANTIS_DOSBOX_CORE=normal \
-  ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
+  ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program

@@ -17,6 +17,7 @@
 # wine64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/toolchains.sh
 native=${1:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
@@ -26,8 +27,7 @@ skip() {
   exit 0
 }
 
-cross=x86_64-w64-mingw32-g++
-command -v "$cross" >/dev/null 2>&1 || skip "no cross compiler $cross (Debian: mingw-w64 g++-mingw-w64-x86-64)"
+findmingw || skip "$missing"
 # Debian's wine64 puts its loader here, not on PATH.
 wine=${ORVANTIS_WINE:-/usr/lib/wine/wine64}
 [ -x "$wine" ] || wine=$(command -v wine64 2>/dev/null || true)
@@ -37,20 +37,15 @@ wineserver=/usr/lib/wine/wineserver64
 [ -n "$wineserver" ] && [ -x "$wineserver" ] || skip "no wineserver (Debian: wine64)"
 command -v faketime >/dev/null 2>&1 || skip "no faketime"
 
-# The Linux test binary; the .exe is built with the same board name and
-# telephone number, which the expected reports depend on.
-if [ ! -x "$native/tests/orvantis_tests" ]; then
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_TESTS=ON -DORVANTIS_WERROR=ON
-fi
-cmake --build "$native" -j "$jobs" --target orvantis_tests
-setting() { sed -n "s/^$1:[A-Z]*=//p" "$native/CMakeCache.txt"; }
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DORVANTIS_WERROR=ON "-DORVANTIS_PHONE=$(setting ORVANTIS_PHONE)" "-DORVANTIS_BOARD=$(setting ORVANTIS_BOARD)"
+# The Linux test binary, and the .exe built with its board name and
+# telephone number.
+nativetests "$native"
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake "${targetoptions[@]}"
 cmake --build build-win -j "$jobs" --target orvantis
 exe=$PWD/build-win/orvantis.exe
 
 # The program must be self-contained: Windows' own DLLs only.
-dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+dlls=$("$mingw_triple-objdump" -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
 echo "orvantis.exe imports: $dlls"
 for dll in $dlls; do
   case "${dll,,}" in
@@ -64,7 +59,7 @@ done
 
 # Windows keeps the stack aligned to 16 bytes only: an aligned move of a
 # 32-byte AVX register to or from the stack would fault.
-if x86_64-w64-mingw32-objdump -d "$exe" |
+if "$mingw_triple-objdump" -d "$exe" |
   grep -E 'vmov(aps|apd|dqa)[[:space:]].*%ymm' | grep -E '\(%r[sb]p' >&2; then
   echo "wintest.sh: orvantis.exe moves AVX registers to or from the stack with aligned moves" >&2
   exit 1
@@ -102,7 +97,7 @@ if [ "$status" -ne 1 ] || ! grep -q $'^Usage: ORVANTIS logfile\r$' "$scratch/boa
   exit 1
 fi
 
-# Whole-program tests only: the unit tests run the Linux code in-process.
+# The whole-program cases (label "program", tests/CMakeLists.txt) only:
+# the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$wine ORVANTIS_TEST_TARGET=windows
-cases='^(Cases/Golden\.|GoldenCases\.|Run\.(UsageAndOpenErrorsOfTheBinary|WholeJobUnderFaketime|NamesAsGiven|HelpAndVersion)$|Inputs/Hostile\.|HostileMemory\.|(Paths|Posting)/NoFileChanged\.|Posting\.)'
-ctest --test-dir "$native" -j "$jobs" --output-on-failure -R "$cases"
+ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program

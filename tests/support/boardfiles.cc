@@ -102,6 +102,26 @@ boardsnapshot snapshot(const fs::path& dir, takes what) {
   return s;
 }
 
+void putboard(const boardinputs& board) {
+  putfile("EZYMAIL.LOG", dos(board.log));
+  putfile("ORVANTIS.CFG", dos(board.networks));
+  std::string records;
+  for (const auto& [tag, letter] : board.areas) records += arearec(tag, letter);
+  putfile("MESSAGES.EZY", records);
+  if (board.inbound) fs::create_directory("INBOUND");
+}
+
+std::vector<std::string> boardsnapshot::namesin(const std::string& subdir) const {
+  const std::string prefix = subdir.empty() ? "" : subdir + "/";
+  std::vector<std::string> names;
+  for (auto e = entries.lower_bound(prefix); e != entries.end() && e->first.starts_with(prefix);
+       ++e) {
+    const std::string name = e->first.substr(prefix.size());
+    if (!name.empty() && name.find('/') == std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
 boardchanges compare(const boardsnapshot& before, const boardsnapshot& after) {
   boardchanges c;
   for (const auto& [name, entry] : after.entries) {

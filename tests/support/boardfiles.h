@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orv::test {
 
@@ -60,6 +62,19 @@ void putfile(const std::filesystem::path& name, std::string_view bytes);
 /// The whole file.
 std::string getfile(const std::filesystem::path& name);
 
+/// The inputs of a board, which putboard() writes into the current
+/// directory: EZYMAIL.LOG and ORVANTIS.CFG as DOS text (given with LF line
+/// ends), MESSAGES.EZY of one Ezycom 1.02 record for each area (its tag
+/// and network letter), and an empty INBOUND directory when `inbound`.
+struct boardinputs {
+  std::string log{};
+  std::string networks = "W Worldnet\nF Fidonet\n";
+  std::vector<std::pair<std::string, char>> areas{};
+  bool inbound = false;
+};
+
+void putboard(const boardinputs& board);
+
 /// One entry below a snapshot's directory. Links are not followed; a
 /// regular file that cannot be opened (mode 000) is `unreadable`. The
 /// structs here give every field an initializer, `{}` at least, so that
@@ -95,6 +110,9 @@ struct boardsnapshot {
     auto e = entries.find(name);
     return e == entries.end() ? std::string() : e->second.content;
   }
+  /// The names of the entries directly in its subdirectory `subdir`
+  /// ("INBOUND"; "" for the directory itself), in order.
+  std::vector<std::string> namesin(const std::string& subdir = "") const;
 };
 
 boardsnapshot snapshot(const std::filesystem::path& dir = ".", takes what = {});
