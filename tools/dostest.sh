@@ -62,8 +62,8 @@ fi
 # libstdc++'s std::random_device runs behind the test of the flag that
 # tells a processor has it (the program has no use for it). What runs is
 # also tried under DOSBox as a 386, below.
-objdump=$(dirname "$cxx")/$triple-objdump
-command -v "$objdump" >/dev/null 2>&1 || objdump=$triple-objdump
+objdump=$(dirname "$cxx")/$djgpp_triple-objdump
+command -v "$objdump" >/dev/null 2>&1 || objdump=$djgpp_triple-objdump
 beyond386='bswap|xadd|cmpxchg|invd|wbinvd|invlpg|rdtsc|rdmsr|wrmsr|rsm'
 if "$objdump" -d build-dos/liborvcore.a build-dos/CMakeFiles/orvantis.dir/src/main.cc.obj |
   grep -E $'\t('"$beyond386"'|cpuid|cmov|fcmov|fu?comip?|sysenter|sysexit|rdrand|rdseed|popcnt|lzcnt|tzcnt|movbe)|%x?mm[0-9]' >&2 ||
