@@ -2,10 +2,12 @@
 # Tests what a sysop installs, the way a sysop meets it:
 #
 #   package   the Debian package of `cmake --build <dir> --target
-#             package`: lintian finds no error (its other findings are
-#             shown), its files are where they belong, and the program and
-#             the weekly service's script run from it, unpacked with dpkg -x
-#             in a scratch root;
+#             package`: lintian finds no error and no warning (its other
+#             findings are shown), its files are where they belong, and the
+#             program and the weekly service's script run from it, unpacked
+#             with dpkg -x in a scratch root, also as the confined service
+#             runs it; then tools/debian13.sh tries it on Debian 13 (lintian,
+#             install, enable, purge);
 #   install   a plain `cmake --install` (under DESTDIR) and the uninstall
 #             target, and the cron line of README.md run as cron runs it:
 #             `env -i` with cron's environment and PATH, /bin/sh, and cron's
@@ -106,10 +108,10 @@ package() {
   lintian "${lflags[@]}" --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || lstatus=$?
   echo "disttest.sh: lintian $(basename "$deb"): $(grep -c '^[EWIPX]:' "$scratch/lintian.txt" || true) finding(s)"
   sed 's/^/    /' "$scratch/lintian.txt"
-  if [ "$lstatus" -ne 0 ] || grep -q '^E:' "$scratch/lintian.txt"; then
-    fail "lintian reports errors (status $lstatus)"
+  if [ "$lstatus" -ne 0 ] || grep -q '^[EW]:' "$scratch/lintian.txt"; then
+    fail "lintian reports errors or warnings (status $lstatus)"
   else
-    ok "lintian: no error"
+    ok "lintian: no error, no warning"
   fi
 
   local pkg=$scratch/pkgroot
@@ -117,7 +119,7 @@ package() {
   local f
   for f in usr/bin/orvantis usr/share/man/man1/orvantis.1.gz usr/share/doc/orvantis/copyright \
     usr/share/doc/orvantis/changelog.gz usr/share/doc/orvantis/README.md \
-    lib/systemd/system/orvantis.service lib/systemd/system/orvantis.timer etc/default/orvantis \
+    usr/lib/systemd/system/orvantis.service usr/lib/systemd/system/orvantis.timer etc/default/orvantis \
     usr/lib/orvantis/orvantis-weekly; do
     [ -f "$pkg/$f" ] || fail "the package lacks /$f"
   done
@@ -125,12 +127,27 @@ package() {
     cmp -s "$f" "$pkg/usr/share/doc/orvantis/examples/$(basename "$f")" ||
       fail "the package lacks the example $f"
   done
+  # Nothing under /lib: a link to /usr/lib on Debian 12 and later.
+  [ ! -e "$pkg/lib" ] || fail "the package has files under /lib: $(cd "$pkg" && find lib -type f | tr '\n' ' ')"
   [ ! -e "$pkg/usr/share/doc/orvantis/LICENSE" ] || fail "LICENSE beside the copyright file"
   contains "$pkg/usr/share/doc/orvantis/copyright" "$(cat LICENSE)" || fail "the copyright file lacks LICENSE"
   dpkg-deb -f "$deb" Maintainer | grep -qx 'ORVANTIS developers <orvantis@example.org>' ||
     fail "the maintainer"
   dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | grep -qx /etc/default/orvantis ||
     fail "/etc/default/orvantis is no conffile"
+  # The maintainer scripts: shell scripts, executable, and on purge the
+  # enabled timer is forgotten (tools/debian13.sh runs them).
+  mkdir "$scratch/control"
+  dpkg-deb -e "$deb" "$scratch/control"
+  for f in postinst prerm postrm; do
+    [ -x "$scratch/control/$f" ] && sh -n "$scratch/control/$f" || fail "the maintainer script $f"
+  done
+  grep -q "deb-systemd-helper purge 'orvantis.timer'" "$scratch/control/postrm" ||
+    fail "postrm does not forget the timer on purge"
+  # A start would run the weekly job at once, on settings not yet made.
+  if grep -Eq 'deb-systemd-invoke (\$_dh_action|start|restart) ' "$scratch/control/postinst"; then
+    fail "postinst starts the units"
+  fi
   gzip -t "$pkg/usr/share/man/man1/orvantis.1.gz" && zcat "$pkg/usr/share/man/man1/orvantis.1.gz" |
     grep -q 'ORVANTIS_PHONE' || fail "the man page"
   gzip -t "$pkg/usr/share/doc/orvantis/changelog.gz" || fail "the changelog"
@@ -138,12 +155,12 @@ package() {
     if readelf -S "$pkg/usr/bin/orvantis" | grep -q '\.symtab'; then fail "the program is not stripped"; fi
   fi
   # The timer: Sundays at 23:55, missed runs not caught up; not enabled.
-  grep -qx 'OnCalendar=Sun 23:55' "$pkg/lib/systemd/system/orvantis.timer" || fail "the timer's time"
-  grep -qx 'Persistent=false' "$pkg/lib/systemd/system/orvantis.timer" || fail "the timer catches up"
+  grep -qx 'OnCalendar=Sun 23:55' "$pkg/usr/lib/systemd/system/orvantis.timer" || fail "the timer's time"
+  grep -qx 'Persistent=false' "$pkg/usr/lib/systemd/system/orvantis.timer" || fail "the timer catches up"
   [ ! -e "$pkg/etc/systemd" ] || fail "the package enables its units"
-  grep -qx 'EnvironmentFile=/etc/default/orvantis' "$pkg/lib/systemd/system/orvantis.service" ||
+  grep -qx 'EnvironmentFile=/etc/default/orvantis' "$pkg/usr/lib/systemd/system/orvantis.service" ||
     fail "the service's settings"
-  grep -qx 'ExecStart=/usr/lib/orvantis/orvantis-weekly' "$pkg/lib/systemd/system/orvantis.service" ||
+  grep -qx 'ExecStart=/usr/lib/orvantis/orvantis-weekly' "$pkg/usr/lib/systemd/system/orvantis.service" ||
     fail "the service's program"
   if have systemd-analyze; then
     systemd-analyze calendar 'Sun 23:55' >/dev/null || fail "systemd-analyze calendar"
@@ -165,9 +182,11 @@ package() {
     ORVANTIS_USER="$(id -un)" ORVANTIS_BOARD= ORVANTIS_PHONE="+1-555-0142")
   local status=0
   for _ in 1 2; do
-    env -i PATH=/usr/bin:/bin "${settings[@]}" "$pkg/usr/lib/orvantis/orvantis-weekly" || status=$?
+    env -i PATH=/usr/bin:/bin "${settings[@]}" "$pkg/usr/lib/orvantis/orvantis-weekly" 2>>"$scratch/weekly.err" ||
+      status=$?
   done
   [ "$status" -eq 0 ] || fail "orvantis-weekly: status $status"
+  [ ! -s "$scratch/weekly.err" ] || fail "orvantis-weekly writes to standard error on success: $(cat "$scratch/weekly.err")"
   [ "$(grep -c $'^ORVANTIS [0-9.]* finished...\r$' "$scratch/weekly/ORVANTIS.OUT" || true)" -eq 2 ] ||
     fail "orvantis-weekly: ORVANTIS.OUT does not hold two runs"
   grep -q $'Call Quillhouse on +1-555-0142 for the latest version.\r$' "$scratch/weekly/WECHO.TXT" ||
@@ -177,6 +196,19 @@ package() {
     "$pkg/usr/lib/orvantis/orvantis-weekly" 2>"$scratch/weekly.err" || status=$?
   [ "$status" -eq 2 ] && grep -q "no board directory" "$scratch/weekly.err" ||
     fail "orvantis-weekly without a board directory: status $status"
+  # A failed run: its console text (and only this run's) goes to standard
+  # error too, without CRs, for the journal; the file keeps it as well.
+  status=0
+  env -i PATH=/usr/bin:/bin "${settings[@]}" ORVANTIS_LOG=NOLOG.LOG \
+    "$pkg/usr/lib/orvantis/orvantis-weekly" 2>"$scratch/weekly.err" || status=$?
+  local want
+  want=$(printf '\nORVANTIS %s - Ezycom 1.02 Echomail Statistic Generator\n\nError opening NOLOG.LOG ! Orvantis Aborted!\n\n' "$version" | od -An -c)
+  if [ "$status" -eq 2 ] && [ "$(od -An -c <"$scratch/weekly.err")" = "$want" ] &&
+    tail -n 2 "$scratch/weekly/ORVANTIS.OUT" | grep -q $'^Error opening NOLOG.LOG ! Orvantis Aborted!\r$'; then
+    ok "orvantis-weekly: a failed run's console text on standard error"
+  else
+    fail "orvantis-weekly, a failed run: status $status, standard error: $(cat -A "$scratch/weekly.err")"
+  fi
   # As root it runs as the board's user, whose file the console text then is.
   if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 && have runuser; then
     newboard "$scratch/weekly-nobody"
@@ -186,8 +218,93 @@ package() {
     [ "$(stat -c %U "$scratch/weekly-nobody/ORVANTIS.OUT")" = nobody ] &&
       [ "$(stat -c %U "$scratch/weekly-nobody/WECHO.TXT")" = nobody ] || fail "orvantis-weekly did not run as nobody"
   fi
+  confined "$pkg"
   ok "the package"
+
+  # Debian 13: its lintian, and install, enable, purge there.
+  status=0
+  tools/debian13.sh "$deb" || status=$?
+  case $status in
+    0) ok "the package on Debian 13" ;;
+    77) ;;
+    *) fail "the package on Debian 13 (tools/debian13.sh)" ;;
+  esac
   return 0
+}
+
+# confined PKGROOT: the service of the unpacked package, as systemd runs it
+# so far as it can be without systemd as PID 1: the unit as systemd reads
+# it (systemd-analyze verify, nothing to say; its ExecStart pointed into
+# PKGROOT), its exposure (systemd-analyze security), and its ExecStart run
+# as root the unit's way: from /, no standard input, systemd's PATH and the
+# settings of its EnvironmentFile (the package's own, the board pointed at
+# a scratch board of user nobody), NoNewPrivileges= and the
+# CapabilityBoundingSet= of the unit (setpriv), ProtectSystem=full (/usr,
+# /boot, /efi and /etc read-only) and PrivateNetwork= (namespaces of
+# unshare). PrivateTmp=, PrivateDevices=, the system call filter, the
+# address families and the kernel's protections are not reproduced.
+confined() {
+  local pkg=$1 unit=$1/usr/lib/systemd/system/orvantis.service
+  have systemd-analyze || { skip "the confined service" "no systemd-analyze (Debian: systemd)"; return 0; }
+  mkdir -p "$scratch/units"
+  sed "s|^ExecStart=/|ExecStart=$pkg/|" "$unit" >"$scratch/units/orvantis.service"
+  cp "$pkg/usr/lib/systemd/system/orvantis.timer" "$scratch/units/"
+  systemd-analyze verify --man=no "$scratch/units/orvantis.service" "$scratch/units/orvantis.timer" \
+    >"$scratch/verify.txt" 2>&1 || true
+  [ ! -s "$scratch/verify.txt" ] && ok "systemd-analyze verify: the units" ||
+    fail "systemd-analyze verify: $(cat "$scratch/verify.txt")"
+  local exposure
+  exposure=$(systemd-analyze security --offline=true "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  if [ -n "$exposure" ] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+    ok "systemd-analyze security: exposure $exposure"
+  else
+    fail "systemd-analyze security: exposure ${exposure:-unknown}, more than 2.0"
+  fi
+
+  local tool
+  for tool in setpriv unshare runuser; do
+    have "$tool" || { skip "the confined service's run" "no $tool (Debian: util-linux)"; return 0; }
+  done
+  [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 ||
+    { skip "the confined service's run" "needs root and a user nobody"; return 0; }
+  local value caps=-all nnp=() execstart
+  grep -qx 'NoNewPrivileges=yes' "$unit" && nnp=(--no-new-privs)
+  for value in $(sed -n 's/^CapabilityBoundingSet=//p' "$unit"); do
+    value=${value#CAP_}
+    caps+=",+${value,,}"
+  done
+  grep -qx 'ProtectSystem=full' "$unit" && grep -qx 'PrivateNetwork=yes' "$unit" ||
+    fail "the service lost ProtectSystem=full or PrivateNetwork=yes"
+  execstart=$pkg$(sed -n 's/^ExecStart=//p' "$unit")
+  # The settings file the way systemd reads it: NAME=value, one pair of
+  # quotes around the value taken off; comments and empty lines skipped.
+  newboard "$scratch/confined"
+  chmod 755 "$scratch" && chmod 777 "$scratch/confined"
+  sed -e "s|^ORVANTIS_DIR=.*|ORVANTIS_DIR=$scratch/confined|" -e 's/^ORVANTIS_USER=.*/ORVANTIS_USER=nobody/' \
+    "$pkg/etc/default/orvantis" >"$scratch/confined.env"
+  local environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin LANG=C.UTF-8) line
+  while IFS= read -r line; do
+    case $line in '' | '#'*) continue ;; esac
+    value=${line#*=}
+    value=${value#\"} value=${value%\"}
+    environment+=("${line%%=*}=$value")
+  done <"$scratch/confined.env"
+  local status=0
+  (cd / && unshare -m -n --propagation private sh -c '
+    for d in /usr /boot /efi /etc; do
+      [ -d "$d" ] || continue
+      mount --bind "$d" "$d" && mount -o remount,bind,ro "$d" || exit 99
+    done
+    shift
+    exec "$@"' sh "$@" setpriv "${nnp[@]}" --bounding-set "$caps" \
+    env -i "${environment[@]}" "$execstart" </dev/null >"$scratch/confined.out" 2>&1) || status=$?
+  if [ "$status" -eq 0 ] && [ ! -s "$scratch/confined.out" ] && samereports "$scratch/confined" &&
+    [ "$(stat -c %U "$scratch/confined/WECHO.TXT")" = nobody ] &&
+    grep -q $'finished...\r$' "$scratch/confined/ORVANTIS.OUT"; then
+    ok "the confined service's run (${nnp[*]} --bounding-set $caps, read-only /usr and /etc, no network)"
+  else
+    fail "the confined service's run: status $status: $(cat "$scratch/confined.out")"
+  fi
 }
 
 # --- the plain install and the cron line ---------------------------------
