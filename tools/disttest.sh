@@ -232,6 +232,68 @@ package() {
   return 0
 }
 
+# --- the toss recipe of README.md ----------------------------------------
+# The recipe of README's Posting, as written there, on a scratch board for
+# /bbs/ezy: CrashMail II's settings (the block that names its own file,
+# written where the toss's SETTINGS says), the line that makes its
+# directories, then the cron line with the toss behind it (plaininstall) or
+# the drop-in's ExecStartPost= after the confined service's run (confined).
+# The board's ORVPOST.CFG is examples/ORVPOST.CFG with `Inbound
+# /bbs/ezy/local`, as README says; Debian's crashmail tosses the real
+# packets that the run posts.
+
+# readmeblock FIRST: the indented block of README.md whose first line is
+# FIRST (without the indent), indent taken off.
+readmeblock() {
+  awk -v first="    $1" '$0 == first { on = 1 } on && !/^    / { exit } on { sub(/^    /, ""); print }' README.md
+}
+# readmeline PREFIX: the first indented line of README.md starting with PREFIX.
+readmeline() { grep -F -- "    $1" README.md | head -n 1 | sed 's/^    //'; }
+# tosscronline: README's cron line with the toss behind it.
+tosscronline() {
+  grep -E '^    [0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ [0-9*A-Za-z]+ +cd ' README.md | grep crashmail | head -n 1 | sed 's/^    //'
+}
+
+tossboard_path=/bbs/ezy
+# tossboard DIR [USER]: a demo board that posts into DIR/local, with the
+# recipe's CrashMail settings and directories (made as USER, as root).
+tossboard() {
+  local dir=$1 user=${2:-} line settings block
+  newboard "$dir"
+  [ -z "$user" ] || chmod 777 "$dir"
+  tr -d '\r' <examples/ORVPOST.CFG | sed "s|^Inbound .*|Inbound  $tossboard_path/local|" |
+    sed "s|$tossboard_path|$dir|g" | dostext >"$dir/ORVPOST.CFG"
+  line=$(tosscronline)
+  settings=$(printf '%s' "$line" | sed -n 's/.* SETTINGS \([^ ]*\) .*/\1/p')
+  block=$(readmeblock "; $settings: CrashMail II tosses what ORVANTIS posts")
+  [ -n "$settings" ] && [ -n "$block" ] ||
+    { fail "README's toss recipe: no crashmail settings named with SETTINGS (${settings:-none})"; return 1; }
+  printf '%s\n' "$block" | sed "s|$tossboard_path|$dir|g" >"${settings//"$tossboard_path"/"$dir"}"
+  line=$(readmeline "mkdir -p $tossboard_path/")
+  [ -n "$line" ] || { fail "README's toss recipe: no mkdir line"; return 1; }
+  line=${line//"$tossboard_path"/"$dir"}
+  if [ -n "$user" ]; then runuser -u "$user" -- sh -c "$line"; else sh -c "$line"; fi ||
+    fail "README's toss recipe: $line"
+}
+# tossed DIR WHAT: the run's packets are gone from DIR/local and their
+# messages are in the JAM bases of WN.STATS and FIDO.STATS, the log says no
+# error.
+tossed() {
+  local dir=$1 what=$2 base
+  local title=" Echomail Statistics for "
+  if [ -n "$(ls -A "$dir/local" 2>/dev/null)" ] || [ ! -d "$dir/local" ]; then
+    fail "$what: the packets were not tossed: $(ls "$dir/local" 2>&1 | tr '\n' ' ')"
+    return 0
+  fi
+  for base in wnstats fidostats; do
+    grep -qF 'Weekly echomail statistics' "$dir/msgbase/$base.jhr" 2>/dev/null &&
+      grep -qaF "$title" "$dir/msgbase/$base.jdt" ||
+      { fail "$what: no message in the base $base"; return 0; }
+  done
+  if grep '^%' "$dir/crashmail.log"; then fail "$what: crashmail's log has errors"; return 0; fi
+  ok "$what: the posted packets tossed into WN.STATS and FIDO.STATS by crashmail"
+}
+
 # confined PKGROOT: the service of the unpacked package, as systemd runs it
 # so far as it can be without systemd as PID 1: the unit as systemd reads
 # it (systemd-analyze verify, nothing to say; its ExecStart pointed into
@@ -278,8 +340,14 @@ confined() {
   execstart=$pkg$(sed -n 's/^ExecStart=//p' "$unit")
   # The settings file the way systemd reads it: NAME=value, one pair of
   # quotes around the value taken off; comments and empty lines skipped.
-  newboard "$scratch/confined"
-  chmod 755 "$scratch" && chmod 777 "$scratch/confined"
+  chmod 755 "$scratch"
+  local toss=
+  if have crashmail; then
+    tossboard "$scratch/confined" nobody && toss=1
+  else
+    skip "README's drop-in for the toss" "no crashmail (Debian: crashmail)"
+    newboard "$scratch/confined" && chmod 777 "$scratch/confined"
+  fi
   sed -e "s|^ORVANTIS_DIR=.*|ORVANTIS_DIR=$scratch/confined|" -e 's/^ORVANTIS_USER=.*/ORVANTIS_USER=nobody/' \
     "$pkg/etc/default/orvantis" >"$scratch/confined.env"
   local environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin LANG=C.UTF-8) line
@@ -289,22 +357,89 @@ confined() {
     value=${value#\"} value=${value%\"}
     environment+=("${line%%=*}=$value")
   done <"$scratch/confined.env"
+  # confinedrun COMMAND...: COMMAND as the unit runs its Exec lines.
+  confinedrun() {
+    (cd / && unshare -m -n --propagation private sh -c '
+      for d in /usr /boot /efi /etc; do
+        [ -d "$d" ] || continue
+        mount --bind "$d" "$d" && mount -o remount,bind,ro "$d" || exit 99
+      done
+      exec "$@"' sh setpriv "${nnp[@]}" --bounding-set "$caps" \
+      env -i "${environment[@]}" "$@" </dev/null)
+  }
   local status=0
-  (cd / && unshare -m -n --propagation private sh -c '
-    for d in /usr /boot /efi /etc; do
-      [ -d "$d" ] || continue
-      mount --bind "$d" "$d" && mount -o remount,bind,ro "$d" || exit 99
-    done
-    shift
-    exec "$@"' sh "$@" setpriv "${nnp[@]}" --bounding-set "$caps" \
-    env -i "${environment[@]}" "$execstart" </dev/null >"$scratch/confined.out" 2>&1) || status=$?
+  confinedrun "$execstart" >"$scratch/confined.out" 2>&1 || status=$?
   if [ "$status" -eq 0 ] && [ ! -s "$scratch/confined.out" ] && samereports "$scratch/confined" &&
     [ "$(stat -c %U "$scratch/confined/WECHO.TXT")" = nobody ] &&
     grep -q $'finished...\r$' "$scratch/confined/ORVANTIS.OUT"; then
     ok "the confined service's run (${nnp[*]} --bounding-set $caps, read-only /usr and /etc, no network)"
   else
     fail "the confined service's run: status $status: $(cat "$scratch/confined.out")"
+    return 0
   fi
+  [ -n "$toss" ] || return 0
+
+  # README's drop-in: systemd takes it, and its ExecStartPost= tosses what
+  # the run posted, run as the unit runs it (the board's user nobody).
+  local header block post
+  header=$(grep -m 1 -E '^    # /etc/systemd/system/orvantis\.service\.d/[^ /]+\.conf$' README.md | sed 's/^    //')
+  block=$(readmeblock "$header")
+  # Its lines as systemd reads them: a line ending in \ goes on in the next.
+  post=$(printf '%s\n' "$block" | sed -e ':a' -e '/\\$/{N; s/\\\n/ /; ba' -e '}' | sed -n 's/^ExecStartPost=//p')
+  if [ -z "$header" ] || [ -z "$post" ]; then
+    fail "README has no drop-in with ExecStartPost="
+    return 0
+  fi
+  mkdir -p "$scratch/units/orvantis.service.d"
+  printf '%s\n' "$block" >"$scratch/units/orvantis.service.d/$(basename "$header")"
+  SYSTEMD_UNIT_PATH="$scratch/units:" systemd-analyze verify --man=no orvantis.service >"$scratch/verify.txt" 2>&1 ||
+    true
+  [ ! -s "$scratch/verify.txt" ] || fail "systemd-analyze verify with README's drop-in: $(cat "$scratch/verify.txt")"
+  [[ "$post" == *" -u bbs "* ]] || fail "README's drop-in does not run the toss as the board's user bbs"
+  post=${post//" -u bbs "/" -u nobody "}
+  post=${post//"$tossboard_path"/"$scratch/confined"}
+  local words
+  read -ra words <<<"$post"
+  status=0
+  confinedrun "${words[@]}" >"$scratch/confined.out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    fail "README's drop-in, ExecStartPost=: status $status: $(cat "$scratch/confined.out")"
+  else
+    tossed "$scratch/confined" "README's drop-in, ExecStartPost= after the confined run"
+  fi
+}
+
+# cronrun LINE BOARD DEST [NAME=value]...: runs the crontab LINE as cron
+# runs it, with the settings given: the command is what follows the five
+# time fields (Sunday at 23:55, or it fails); an unescaped % ends it (the
+# rest, its % signs made line ends, is its standard input) and \% is a %.
+# The board's directory (that of its `cd`) is pointed at BOARD, the
+# program at its install under DESTDIR DEST. Its status is cronrun's; what
+# cron would mail is in $scratch/cron.out.
+cronrun() {
+  local line=$1 dir=$2 dest=$3 prefix=/usr/local minute hour weekday command
+  shift 3
+  read -r minute hour _ _ weekday command <<<"$line"
+  [ "$minute $hour $weekday" = "55 23 0" ] || fail "the cron line does not run on Sunday at 23:55: $line"
+  local cmd
+  cmd=$(printf '%s' "$command" | awk '{
+    out = ""; input = ""; inin = 0
+    for (i = 1; i <= length($0); i++) {
+      c = substr($0, i, 1)
+      if (c == "\\" && substr($0, i + 1, 1) == "%") { c = "%"; i++ }
+      else if (c == "%") { if (inin) { input = input "\n" } else { inin = 1 }; continue }
+      if (inin) input = input c; else out = out c
+    }
+    print out > "/dev/stdout"; printf "%s", input > "/dev/stderr"
+  }' 2>"$scratch/cron.stdin")
+  local board
+  board=$(printf '%s' "$cmd" | sed -n 's/^cd \([^ ]*\) .*/\1/p')
+  [[ "$cmd" == *"$prefix/bin/orvantis "* ]] || fail "the cron line does not name $prefix/bin/orvantis"
+  [ -n "$board" ] || fail "the cron line does not cd to the board's directory"
+  cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
+  cmd=${cmd//"$board"/"$dir"}
+  (cd / && env -i HOME="$scratch" LOGNAME="$(id -un)" SHELL=/bin/sh PATH=/usr/bin:/bin "$@" \
+    /bin/sh -c "$cmd" <"$scratch/cron.stdin" >"$scratch/cron.out" 2>&1)
 }
 
 # --- the plain install and the cron line ---------------------------------
@@ -322,12 +457,12 @@ plaininstall() {
   done
   [ ! -e "$dest/etc" ] && [ ! -e "$dest/lib" ] || fail "cmake --install wrote outside its prefix"
 
-  # The cron line of README.md, as cron runs it: the command is what
-  # follows the five time fields; an unescaped % ends it (the rest, its %
-  # signs made line ends, is its standard input) and \% is a %. The board's
-  # directory and the program's full path are pointed into the scratch tree.
+  # The cron line of README.md's weekly job (not the one with the toss
+  # behind it: tossrecipe), as cron runs it (cronrun). The board's directory
+  # and the program's full path are pointed into the scratch tree.
   local line
-  line=$(grep -E '^    [0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ [0-9*A-Za-z]+ +cd ' README.md | head -n 1 | sed 's/^    //')
+  line=$(grep -E '^    [0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ [0-9*A-Za-z]+ +cd ' README.md | grep -v crashmail | head -n 1 |
+    sed 's/^    //')
   if [ -z "$line" ]; then
     fail "README.md has no cron line"
   else
@@ -342,28 +477,9 @@ plaininstall() {
       $0 == cron { for (i = 0; i < n; i++) print kept[i]; exit }
       /^[A-Za-z_][A-Za-z0-9_]* *=/ { kept[n++] = $0; next }
       { n = 0 }')
-    read -r minute hour _ _ weekday command <<<"$line"
-    [ "$minute $hour $weekday" = "55 23 0" ] || fail "the cron line does not run on Sunday at 23:55: $line"
-    local cmd input=
-    cmd=$(printf '%s' "$command" | awk '{
-      out = ""; input = ""; inin = 0
-      for (i = 1; i <= length($0); i++) {
-        c = substr($0, i, 1)
-        if (c == "\\" && substr($0, i + 1, 1) == "%") { c = "%"; i++ }
-        else if (c == "%") { if (inin) { input = input "\n" } else { inin = 1 }; continue }
-        if (inin) input = input c; else out = out c
-      }
-      print out > "/dev/stdout"; printf "%s", input > "/dev/stderr"
-    }' 2>"$scratch/cron.stdin")
-    local board
-    board=$(printf '%s' "$cmd" | sed -n 's/^cd \([^ ]*\) .*/\1/p')
-    [[ "$cmd" == *"$prefix/bin/orvantis "* ]] || fail "the cron line does not name $prefix/bin/orvantis"
     newboard "$scratch/cronboard"
-    cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
-    cmd=${cmd//"$board"/"$scratch/cronboard"}
     local status=0 before=$failures
-    (cd / && env -i HOME="$scratch" LOGNAME="$(id -un)" SHELL=/bin/sh PATH=/usr/bin:/bin "${cronenv[@]}" \
-      /bin/sh -c "$cmd" <"$scratch/cron.stdin" >"$scratch/cron.out" 2>&1) || status=$?
+    cronrun "$line" "$scratch/cronboard" "$dest" "${cronenv[@]}" || status=$?
     [ "$status" -eq 0 ] || fail "the cron line: status $status"
     [ ! -s "$scratch/cron.out" ] || fail "the cron line prints what cron would mail: $(cat "$scratch/cron.out")"
     # The same reports as a run of the build's program with those settings.
@@ -393,6 +509,24 @@ plaininstall() {
       fail "cron's PATH holds $prefix/bin"
     true
     if [ "$failures" -eq "$before" ]; then ok "the cron line: $line (with ${cronenv[*]:-no settings})"; fi
+  fi
+
+  # The cron line with the toss behind it, on a board that posts.
+  if have crashmail; then
+    line=$(tosscronline)
+    if [ -z "$line" ]; then
+      fail "README.md has no cron line with the toss"
+    elif tossboard "$scratch/crontoss"; then
+      local status=0
+      cronrun "$line" "$scratch/crontoss" "$dest" || status=$?
+      if [ "$status" -ne 0 ] || [ -s "$scratch/cron.out" ]; then
+        fail "the cron line with the toss: status $status: $(cat "$scratch/cron.out")"
+      else
+        tossed "$scratch/crontoss" "the cron line with the toss"
+      fi
+    fi
+  else
+    skip "README's toss recipe" "no crashmail (Debian: crashmail)"
   fi
 
   DESTDIR=$dest cmake --build "$build" --target uninstall >/dev/null
