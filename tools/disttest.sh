@@ -7,7 +7,8 @@
 #             program and the weekly service's script run from it, unpacked
 #             with dpkg -x in a scratch root, also as the confined service
 #             runs it; then tools/debian13.sh tries it on Debian 13 (lintian,
-#             install, enable, purge);
+#             install, enable, purge; the service under Debian 13's own
+#             systemd with README's settings and toss recipe);
 #   install   a plain `cmake --install` (under DESTDIR) and the uninstall
 #             target, and the cron line of README.md run as cron runs it:
 #             `env -i` with cron's environment and PATH, /bin/sh, and cron's
@@ -221,9 +222,10 @@ package() {
   confined "$pkg"
   ok "the package"
 
-  # Debian 13: its lintian, and install, enable, purge there.
+  # Debian 13: its lintian, and install, enable, purge there; the service
+  # under its systemd with README's settings and toss recipe.
   status=0
-  tools/debian13.sh "$deb" || status=$?
+  makerecipe "$scratch/recipe" && tools/debian13.sh "$deb" "$scratch/recipe" || status=$?
   case $status in
     0) ok "the package on Debian 13" ;;
     77) ;;
@@ -272,9 +274,34 @@ tossboard() {
   line=$(readmeline "mkdir -p $tossboard_path/")
   [ -n "$line" ] || { fail "README's toss recipe: no mkdir line"; return 1; }
   line=${line//"$tossboard_path"/"$dir"}
-  if [ -n "$user" ]; then runuser -u "$user" -- sh -c "$line"; else sh -c "$line"; fi ||
+  if [ -n "$user" ]; then (cd / && runuser -u "$user" -- sh -c "$line"); else sh -c "$line"; fi ||
     fail "README's toss recipe: $line"
 }
+# makerecipe DIR: README's settings of the weekly job and its toss recipe
+# as files for tools/debian13.sh, each at its path on the board's system:
+# the board in /bbs/ezy (with ORVPOST.CFG, Inbound /bbs/ezy/local),
+# crashmail's settings, /etc/default/orvantis, the drop-in; and the mkdir
+# line for the board's user.
+makerecipe() {
+  local dir=$1 files=$1/files line settings header
+  newboard "$files$tossboard_path"
+  tr -d '\r' <examples/ORVPOST.CFG | sed "s|^Inbound .*|Inbound  $tossboard_path/local|" |
+    dostext >"$files$tossboard_path/ORVPOST.CFG"
+  line=$(tosscronline)
+  settings=$(printf '%s' "$line" | sed -n 's/.* SETTINGS \([^ ]*\) .*/\1/p')
+  readmeblock "; $settings: CrashMail II tosses what ORVANTIS posts" >"$files$settings"
+  mkdir -p "$files/etc/default"
+  readmeblock "ORVANTIS_DIR=$tossboard_path" >"$files/etc/default/orvantis"
+  header=$(grep -m 1 -E '^    # /etc/systemd/system/orvantis\.service\.d/[^ /]+\.conf$' README.md | sed 's/^    # //')
+  mkdir -p "$files$(dirname "$header")"
+  readmeblock "# $header" >"$files$header"
+  readmeline "mkdir -p $tossboard_path/" >"$dir/asuser.sh"
+  local f
+  for f in "$files$settings" "$files/etc/default/orvantis" "$files$header" "$dir/asuser.sh"; do
+    [ -s "$f" ] || { fail "README's recipe: nothing for ${f#"$files"}"; return 1; }
+  done
+}
+
 # tossed DIR WHAT: the run's packets are gone from DIR/local and their
 # messages are in the JAM bases of WN.STATS and FIDO.STATS, the log says no
 # error.
@@ -304,7 +331,8 @@ tossed() {
 # CapabilityBoundingSet= of the unit (setpriv), ProtectSystem=full (/usr,
 # /boot, /efi and /etc read-only) and PrivateNetwork= (namespaces of
 # unshare). PrivateTmp=, PrivateDevices=, the system call filter, the
-# address families and the kernel's protections are not reproduced.
+# address families and the kernel's protections are not reproduced here:
+# tools/debian13.sh runs the service under a real systemd with all of them.
 confined() {
   local pkg=$1 unit=$1/usr/lib/systemd/system/orvantis.service
   have systemd-analyze || { skip "the confined service" "no systemd-analyze (Debian: systemd)"; return 0; }
@@ -335,8 +363,13 @@ confined() {
     value=${value#CAP_}
     caps+=",+${value,,}"
   done
-  grep -qx 'ProtectSystem=full' "$unit" && grep -qx 'PrivateNetwork=yes' "$unit" ||
-    fail "the service lost ProtectSystem=full or PrivateNetwork=yes"
+  # Boards and inbounds under /srv and /home stay writable.
+  grep -qx 'ProtectSystem=full' "$unit" && grep -qx 'ProtectHome=no' "$unit" &&
+    grep -qx 'PrivateNetwork=yes' "$unit" ||
+    fail "the service lost ProtectSystem=full, ProtectHome=no or PrivateNetwork=yes"
+  if grep -E '^(ReadOnlyPaths|InaccessiblePaths|TemporaryFileSystem)=' "$unit"; then
+    fail "the service hides or freezes more of the file system than /usr, /boot and /etc"
+  fi
   execstart=$pkg$(sed -n 's/^ExecStart=//p' "$unit")
   # The settings file the way systemd reads it: NAME=value, one pair of
   # quotes around the value taken off; comments and empty lines skipped.
