@@ -61,9 +61,11 @@ Every Ezycom version is read (1.02, and 1.10 to 2.00).\n\
 The package holds a systemd timer for the weekly run of one board,\n\
 installed but not enabled; its settings are in /etc/default/orvantis.")
 # The maintainer scripts are those Debian's own packages carry for units
-# installed but not enabled (written by dh_installsystemd --no-enable), by
-# hand since CPack packs: a timer the sysop enabled is forgotten on purge,
-# stopped on removal, and systemd reloads the units.
+# installed but not enabled (as dh_installsystemd --no-enable writes them,
+# but that an upgrade restarts the timer only, never a weekly run in
+# progress), by hand since CPack packs: a timer the sysop enabled stays
+# enabled across upgrades and is forgotten on purge, the units are stopped
+# on removal, and systemd reloads them.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ORVANTIS_DEB_DIR}/conffiles
   ${ORVANTIS_DEB_DIR}/postinst ${ORVANTIS_DEB_DIR}/prerm ${ORVANTIS_DEB_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -261,6 +261,13 @@ echo "$me: on Debian 13, $(grep 'Overall exposure level' "$work/security.txt")"
 # The timer enabled and started, then the purge: stopped, link gone.
 step "systemctl enable --now orvantis.timer" 'systemctl enable --now orvantis.timer'
 [ "$(insystemd 'systemctl is-active orvantis.timer' 2>&1)" = active ] || fail "the enabled timer is not active"
+# An upgrade keeps it enabled and active, and runs no job.
+runs=$(grep -c 'finished\.\.\.' "$root/bbs/ezy/ORVANTIS.OUT")
+step "dpkg -i over the installed package, systemd running" 'dpkg -i /root/orvantis.deb'
+[ "$(insystemd 'systemctl is-enabled orvantis.timer; systemctl is-active orvantis.timer' 2>&1 | tr '\n' ' ')" = "enabled active " ] &&
+  [ "$(grep -c 'finished\.\.\.' "$root/bbs/ezy/ORVANTIS.OUT")" = "$runs" ] &&
+  ok "Debian 13: an upgrade keeps the enabled timer active and runs no job" ||
+  fail "Debian 13: after an upgrade: $(insystemd 'systemctl status --no-pager orvantis.timer orvantis.service' 2>&1)"
 rm -rf "$root/etc/systemd/system/orvantis.service.d"
 step "systemctl daemon-reload" 'systemctl daemon-reload'
 step "dpkg -P, systemd running" 'dpkg -P orvantis'
