@@ -57,9 +57,10 @@ cache=${ORVANTIS_DEBIAN13_CACHE:-/var/cache/orvantis/debian13.tar}
 if [ ! -s "$cache" ] || [ -n "$(find "$cache" -mtime +7 2>/dev/null)" ]; then
   echo "$me: making the minimal Debian 13 in $cache"
   mkdir -p "$(dirname "$cache")"
-  mmdebstrap --quiet --variant=minbase --include=lintian,systemd,crashmail --format=tar trixie "$cache.part" ||
-    { rm -f "$cache.part"; skip "mmdebstrap could not make a minimal Debian 13 (no access to Debian's archive?)"; }
-  mv "$cache.part" "$cache"
+  part=$cache.$$.part
+  mmdebstrap --quiet --variant=minbase --include=lintian,systemd,crashmail --format=tar trixie "$part" ||
+    { rm -f "$part"; skip "mmdebstrap could not make a minimal Debian 13 (no access to Debian's archive?)"; }
+  mv "$part" "$cache"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvdeb13.XXXXXX")
