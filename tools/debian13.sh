@@ -24,7 +24,7 @@
 # what the board's user runs once (README's mkdir line).
 #
 # The minimal Debian 13 (minbase, lintian, systemd, crashmail) is kept as a
-# tarball in /var/cache/orvantis (ORVANTIS_DEBIAN13_CACHE for another file),
+# tarball in /var/cache/orvantis/ (ORVANTIS_DEBIAN13_CACHE for another file),
 # made when missing or older than a week; every run unpacks a fresh copy. It
 # needs root (chroot, mounts), mmdebstrap, unshare and nsenter. Exit status
 # 0 passed, 1 failed, 77 skipped (why on standard error; in CI, CI=true, a
@@ -53,12 +53,14 @@ for tool in mmdebstrap unshare nsenter chroot pgrep; do
   command -v "$tool" >/dev/null 2>&1 || skip "no $tool (Debian: mmdebstrap, util-linux, coreutils, procps)"
 done
 
-cache=${ORVANTIS_DEBIAN13_CACHE:-/var/cache/orvantis/debian13.tar}
+# The cache's name tells what it holds, so that another list makes another.
+include=lintian,systemd,crashmail
+cache=${ORVANTIS_DEBIAN13_CACHE:-/var/cache/orvantis/debian13-${include//,/-}.tar}
 if [ ! -s "$cache" ] || [ -n "$(find "$cache" -mtime +7 2>/dev/null)" ]; then
   echo "$me: making the minimal Debian 13 in $cache"
   mkdir -p "$(dirname "$cache")"
   part=$cache.$$.part
-  mmdebstrap --quiet --variant=minbase --include=lintian,systemd,crashmail --format=tar trixie "$part" ||
+  mmdebstrap --quiet --variant=minbase --include="$include" --format=tar trixie "$part" ||
     { rm -f "$part"; skip "mmdebstrap could not make a minimal Debian 13 (no access to Debian's archive?)"; }
   mv "$part" "$cache"
 fi
