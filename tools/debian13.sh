@@ -68,6 +68,8 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvdeb13.XXXXXX")
 bootpid=
 trap '[ -z "$bootpid" ] || { kill -9 "$bootpid"; wait "$bootpid" || true; } 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+# A signal ends the run through the EXIT trap too: no systemd is left.
+trap 'exit 1' INT TERM HUP
 root=$work/root
 mkdir "$root"
 tar -C "$root" -xf "$cache"
