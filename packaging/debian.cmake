@@ -5,12 +5,14 @@
 # settings in /etc/default/orvantis (a conffile), and the script the service
 # runs; the Debian copyright file and changelog go to the documentation
 # directory. These are in the component "deb", which a plain `cmake
-# --install` leaves out, as it leaves out /etc and /lib.
+# --install` leaves out, as it leaves out /etc and /usr/lib/systemd.
+# The units go to /usr/lib/systemd/system: /lib is a link to /usr/lib on
+# Debian 12 and later, and Debian 13's lintian rejects files under /lib.
 set(ORVANTIS_DEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(ORVANTIS_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvantis)
 
 install(FILES ${ORVANTIS_DEB_DIR}/orvantis.service ${ORVANTIS_DEB_DIR}/orvantis.timer
-  DESTINATION /lib/systemd/system COMPONENT deb EXCLUDE_FROM_ALL)
+  DESTINATION /usr/lib/systemd/system COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${ORVANTIS_DEB_DIR}/orvantis.default DESTINATION /etc/default RENAME orvantis
   COMPONENT deb EXCLUDE_FROM_ALL)
 install(PROGRAMS ${ORVANTIS_DEB_DIR}/orvantis-weekly DESTINATION lib/orvantis
@@ -58,7 +60,14 @@ Every Ezycom version is read (1.02, and 1.10 to 2.00).\n\
 .\n\
 The package holds a systemd timer for the weekly run of one board,\n\
 installed but not enabled; its settings are in /etc/default/orvantis.")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ORVANTIS_DEB_DIR}/conffiles)
+# The maintainer scripts are those Debian's own packages carry for units
+# installed but not enabled (as dh_installsystemd --no-enable writes them,
+# but that an upgrade restarts the timer only, never a weekly run in
+# progress), by hand since CPack packs: a timer the sysop enabled stays
+# enabled across upgrades and is forgotten on purge, the units are stopped
+# on removal, and systemd reloads them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ORVANTIS_DEB_DIR}/conffiles
+  ${ORVANTIS_DEB_DIR}/postinst ${ORVANTIS_DEB_DIR}/prerm ${ORVANTIS_DEB_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries' package names and versions from dpkg-shlibdeps, where it is
 # (Debian package dpkg-dev). The helper script needs runuser, of util-linux,

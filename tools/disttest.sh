@@ -2,10 +2,13 @@
 # Tests what a sysop installs, the way a sysop meets it:
 #
 #   package   the Debian package of `cmake --build <dir> --target
-#             package`: lintian finds no error (its other findings are
-#             shown), its files are where they belong, and the program and
-#             the weekly service's script run from it, unpacked with dpkg -x
-#             in a scratch root;
+#             package`: lintian finds no error and no warning (its other
+#             findings are shown), its files are where they belong, and the
+#             program and the weekly service's script run from it, unpacked
+#             with dpkg -x in a scratch root, also as the confined service
+#             runs it; then tools/debian13.sh tries it on Debian 13 (lintian,
+#             install, enable, purge; the service under Debian 13's own
+#             systemd with README's settings and toss recipe);
 #   install   a plain `cmake --install` (under DESTDIR) and the uninstall
 #             target, and the cron line of README.md run as cron runs it:
 #             `env -i` with cron's environment and PATH, /bin/sh, and cron's
@@ -109,10 +112,10 @@ package() {
   lintian "${lflags[@]}" --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || lstatus=$?
   echo "disttest.sh: lintian $(basename "$deb"): $(grep -c '^[EWIPX]:' "$scratch/lintian.txt" || true) finding(s)"
   sed 's/^/    /' "$scratch/lintian.txt"
-  if [ "$lstatus" -ne 0 ] || grep -q '^E:' "$scratch/lintian.txt"; then
-    fail "lintian reports errors (status $lstatus)"
+  if [ "$lstatus" -ne 0 ] || grep -q '^[EW]:' "$scratch/lintian.txt"; then
+    fail "lintian reports errors or warnings (status $lstatus)"
   else
-    ok "lintian: no error"
+    ok "lintian: no error, no warning"
   fi
 
   local pkg=$scratch/pkgroot
@@ -120,7 +123,7 @@ package() {
   local f
   for f in usr/bin/orvantis usr/share/man/man1/orvantis.1.gz usr/share/doc/orvantis/copyright \
     usr/share/doc/orvantis/changelog.gz usr/share/doc/orvantis/README.md \
-    lib/systemd/system/orvantis.service lib/systemd/system/orvantis.timer etc/default/orvantis \
+    usr/lib/systemd/system/orvantis.service usr/lib/systemd/system/orvantis.timer etc/default/orvantis \
     usr/lib/orvantis/orvantis-weekly; do
     [ -f "$pkg/$f" ] || fail "the package lacks /$f"
   done
@@ -128,12 +131,27 @@ package() {
     cmp -s "$f" "$pkg/usr/share/doc/orvantis/examples/$(basename "$f")" ||
       fail "the package lacks the example $f"
   done
+  # Nothing under /lib: a link to /usr/lib on Debian 12 and later.
+  [ ! -e "$pkg/lib" ] || fail "the package has files under /lib: $(cd "$pkg" && find lib -type f | tr '\n' ' ')"
   [ ! -e "$pkg/usr/share/doc/orvantis/LICENSE" ] || fail "LICENSE beside the copyright file"
   contains "$pkg/usr/share/doc/orvantis/copyright" "$(cat LICENSE)" || fail "the copyright file lacks LICENSE"
   dpkg-deb -f "$deb" Maintainer | grep -qx 'ORVANTIS developers <orvantis@example.org>' ||
     fail "the maintainer"
   dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | grep -qx /etc/default/orvantis ||
     fail "/etc/default/orvantis is no conffile"
+  # The maintainer scripts: shell scripts, executable, and on purge the
+  # enabled timer is forgotten (tools/debian13.sh runs them).
+  mkdir "$scratch/control"
+  dpkg-deb -e "$deb" "$scratch/control"
+  for f in postinst prerm postrm; do
+    [ -x "$scratch/control/$f" ] && sh -n "$scratch/control/$f" || fail "the maintainer script $f"
+  done
+  grep -q "deb-systemd-helper purge 'orvantis.timer'" "$scratch/control/postrm" ||
+    fail "postrm does not forget the timer on purge"
+  # A start would run the weekly job at once, on settings not yet made.
+  if grep -Eq 'deb-systemd-invoke (\$_dh_action|start|restart) ' "$scratch/control/postinst"; then
+    fail "postinst starts the units"
+  fi
   gzip -t "$pkg/usr/share/man/man1/orvantis.1.gz" && zcat "$pkg/usr/share/man/man1/orvantis.1.gz" |
     grep -q 'ORVANTIS_PHONE' || fail "the man page"
   gzip -t "$pkg/usr/share/doc/orvantis/changelog.gz" || fail "the changelog"
@@ -141,12 +159,12 @@ package() {
     if readelf -S "$pkg/usr/bin/orvantis" | grep -q '\.symtab'; then fail "the program is not stripped"; fi
   fi
   # The timer: Sundays at 23:55, missed runs not caught up; not enabled.
-  grep -qx 'OnCalendar=Sun 23:55' "$pkg/lib/systemd/system/orvantis.timer" || fail "the timer's time"
-  grep -qx 'Persistent=false' "$pkg/lib/systemd/system/orvantis.timer" || fail "the timer catches up"
+  grep -qx 'OnCalendar=Sun 23:55' "$pkg/usr/lib/systemd/system/orvantis.timer" || fail "the timer's time"
+  grep -qx 'Persistent=false' "$pkg/usr/lib/systemd/system/orvantis.timer" || fail "the timer catches up"
   [ ! -e "$pkg/etc/systemd" ] || fail "the package enables its units"
-  grep -qx 'EnvironmentFile=/etc/default/orvantis' "$pkg/lib/systemd/system/orvantis.service" ||
+  grep -qx 'EnvironmentFile=/etc/default/orvantis' "$pkg/usr/lib/systemd/system/orvantis.service" ||
     fail "the service's settings"
-  grep -qx 'ExecStart=/usr/lib/orvantis/orvantis-weekly' "$pkg/lib/systemd/system/orvantis.service" ||
+  grep -qx 'ExecStart=/usr/lib/orvantis/orvantis-weekly' "$pkg/usr/lib/systemd/system/orvantis.service" ||
     fail "the service's program"
   if have systemd-analyze; then
     systemd-analyze calendar 'Sun 23:55' >/dev/null || fail "systemd-analyze calendar"
@@ -168,9 +186,11 @@ package() {
     ORVANTIS_USER="$(id -un)" ORVANTIS_BOARD= ORVANTIS_PHONE="+1-555-0142")
   local status=0
   for _ in 1 2; do
-    env -i PATH=/usr/bin:/bin "${settings[@]}" "$pkg/usr/lib/orvantis/orvantis-weekly" || status=$?
+    env -i PATH=/usr/bin:/bin "${settings[@]}" "$pkg/usr/lib/orvantis/orvantis-weekly" 2>>"$scratch/weekly.err" ||
+      status=$?
   done
   [ "$status" -eq 0 ] || fail "orvantis-weekly: status $status"
+  [ ! -s "$scratch/weekly.err" ] || fail "orvantis-weekly writes to standard error on success: $(cat "$scratch/weekly.err")"
   [ "$(grep -c $'^ORVANTIS [0-9.]* finished...\r$' "$scratch/weekly/ORVANTIS.OUT" || true)" -eq 2 ] ||
     fail "orvantis-weekly: ORVANTIS.OUT does not hold two runs"
   grep -q $'Call Quillhouse on +1-555-0142 for the latest version.\r$' "$scratch/weekly/WECHO.TXT" ||
@@ -180,6 +200,19 @@ package() {
     "$pkg/usr/lib/orvantis/orvantis-weekly" 2>"$scratch/weekly.err" || status=$?
   [ "$status" -eq 2 ] && grep -q "no board directory" "$scratch/weekly.err" ||
     fail "orvantis-weekly without a board directory: status $status"
+  # A failed run: its console text (and only this run's) goes to standard
+  # error too, without CRs, for the journal; the file keeps it as well.
+  status=0
+  env -i PATH=/usr/bin:/bin "${settings[@]}" ORVANTIS_LOG=NOLOG.LOG \
+    "$pkg/usr/lib/orvantis/orvantis-weekly" 2>"$scratch/weekly.err" || status=$?
+  local want
+  want=$(printf '\nORVANTIS %s - Ezycom 1.02 Echomail Statistic Generator\n\nError opening NOLOG.LOG ! Orvantis Aborted!\n\n' "$version" | od -An -c)
+  if [ "$status" -eq 2 ] && [ "$(od -An -c <"$scratch/weekly.err")" = "$want" ] &&
+    tail -n 2 "$scratch/weekly/ORVANTIS.OUT" | grep -q $'^Error opening NOLOG.LOG ! Orvantis Aborted!\r$'; then
+    ok "orvantis-weekly: a failed run's console text on standard error"
+  else
+    fail "orvantis-weekly, a failed run: status $status, standard error: $(cat -A "$scratch/weekly.err")"
+  fi
   # As root it runs as the board's user, whose file the console text then is.
   if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 && have runuser; then
     newboard "$scratch/weekly-nobody"
@@ -189,8 +222,260 @@ package() {
     [ "$(stat -c %U "$scratch/weekly-nobody/ORVANTIS.OUT")" = nobody ] &&
       [ "$(stat -c %U "$scratch/weekly-nobody/WECHO.TXT")" = nobody ] || fail "orvantis-weekly did not run as nobody"
   fi
+  confined "$pkg"
   ok "the package"
+
+  # Debian 13: its lintian, and install, enable, purge there; the service
+  # under its systemd with README's settings and toss recipe.
+  status=0
+  makerecipe "$scratch/recipe" && tools/debian13.sh "$deb" "$scratch/recipe" || status=$?
+  case $status in
+    0) ok "the package on Debian 13" ;;
+    77) ;;
+    *) fail "the package on Debian 13 (tools/debian13.sh)" ;;
+  esac
   return 0
+}
+
+# --- the toss recipe of README.md ----------------------------------------
+# The recipe of README's Posting, as written there, on a scratch board for
+# /bbs/ezy: CrashMail II's settings (the block that names its own file,
+# written where the toss's SETTINGS says), the line that makes its
+# directories, then the cron line with the toss behind it (plaininstall) or
+# the drop-in's ExecStartPost= after the confined service's run (confined).
+# The board's ORVPOST.CFG is examples/ORVPOST.CFG with `Inbound
+# /bbs/ezy/local`, as README says; Debian's crashmail tosses the real
+# packets that the run posts.
+
+# readmeblock FIRST: the indented block of README.md whose first line is
+# FIRST (without the indent), indent taken off.
+readmeblock() {
+  awk -v first="    $1" '$0 == first { on = 1 } on && !/^    / { exit } on { sub(/^    /, ""); print }' README.md
+}
+# readmeline PREFIX: the first indented line of README.md starting with PREFIX.
+readmeline() { grep -F -- "    $1" README.md | head -n 1 | sed 's/^    //'; }
+# tosscronline: README's cron line with the toss behind it.
+tosscronline() {
+  grep -E '^    [0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ [0-9*A-Za-z]+ +cd ' README.md | grep crashmail | head -n 1 | sed 's/^    //'
+}
+
+tossboard_path=/bbs/ezy
+# tossboard DIR [USER]: a demo board that posts into DIR/local, with the
+# recipe's CrashMail settings and directories (made as USER, as root).
+tossboard() {
+  local dir=$1 user=${2:-} line settings block
+  newboard "$dir"
+  [ -z "$user" ] || chmod 777 "$dir"
+  tr -d '\r' <examples/ORVPOST.CFG | sed "s|^Inbound .*|Inbound  $tossboard_path/local|" |
+    sed "s|$tossboard_path|$dir|g" | dostext >"$dir/ORVPOST.CFG"
+  line=$(tosscronline)
+  settings=$(printf '%s' "$line" | sed -n 's/.* SETTINGS \([^ ]*\) .*/\1/p')
+  block=$(readmeblock "; $settings: CrashMail II tosses what ORVANTIS posts")
+  [ -n "$settings" ] && [ -n "$block" ] ||
+    { fail "README's toss recipe: no crashmail settings named with SETTINGS (${settings:-none})"; return 1; }
+  printf '%s\n' "$block" | sed "s|$tossboard_path|$dir|g" >"${settings//"$tossboard_path"/"$dir"}"
+  line=$(readmeline "mkdir -p $tossboard_path/")
+  [ -n "$line" ] || { fail "README's toss recipe: no mkdir line"; return 1; }
+  line=${line//"$tossboard_path"/"$dir"}
+  if [ -n "$user" ]; then (cd / && runuser -u "$user" -- sh -c "$line"); else sh -c "$line"; fi ||
+    fail "README's toss recipe: $line"
+}
+# makerecipe DIR: README's settings of the weekly job and its toss recipe
+# as files for tools/debian13.sh, each at its path on the board's system:
+# the board in /bbs/ezy (with ORVPOST.CFG, Inbound /bbs/ezy/local),
+# crashmail's settings, /etc/default/orvantis, the drop-in; and the mkdir
+# line for the board's user.
+makerecipe() {
+  local dir=$1 files=$1/files line settings header
+  newboard "$files$tossboard_path"
+  tr -d '\r' <examples/ORVPOST.CFG | sed "s|^Inbound .*|Inbound  $tossboard_path/local|" |
+    dostext >"$files$tossboard_path/ORVPOST.CFG"
+  line=$(tosscronline)
+  settings=$(printf '%s' "$line" | sed -n 's/.* SETTINGS \([^ ]*\) .*/\1/p')
+  readmeblock "; $settings: CrashMail II tosses what ORVANTIS posts" >"$files$settings"
+  mkdir -p "$files/etc/default"
+  readmeblock "ORVANTIS_DIR=$tossboard_path" >"$files/etc/default/orvantis"
+  header=$(grep -m 1 -E '^    # /etc/systemd/system/orvantis\.service\.d/[^ /]+\.conf$' README.md | sed 's/^    # //')
+  mkdir -p "$files$(dirname "$header")"
+  readmeblock "# $header" >"$files$header"
+  readmeline "mkdir -p $tossboard_path/" >"$dir/asuser.sh"
+  local f
+  for f in "$files$settings" "$files/etc/default/orvantis" "$files$header" "$dir/asuser.sh"; do
+    [ -s "$f" ] || { fail "README's recipe: nothing for ${f#"$files"}"; return 1; }
+  done
+}
+
+# tossed DIR WHAT: the run's packets are gone from DIR/local and their
+# messages are in the JAM bases of WN.STATS and FIDO.STATS, the log says no
+# error.
+tossed() {
+  local dir=$1 what=$2 base
+  local title=" Echomail Statistics for "
+  if [ -n "$(ls -A "$dir/local" 2>/dev/null)" ] || [ ! -d "$dir/local" ]; then
+    fail "$what: the packets were not tossed: $(ls "$dir/local" 2>&1 | tr '\n' ' ')"
+    return 0
+  fi
+  for base in wnstats fidostats; do
+    grep -qF 'Weekly echomail statistics' "$dir/msgbase/$base.jhr" 2>/dev/null &&
+      grep -qaF "$title" "$dir/msgbase/$base.jdt" ||
+      { fail "$what: no message in the base $base"; return 0; }
+  done
+  if grep '^%' "$dir/crashmail.log"; then fail "$what: crashmail's log has errors"; return 0; fi
+  ok "$what: the posted packets tossed into WN.STATS and FIDO.STATS by crashmail"
+}
+
+# confined PKGROOT: the service of the unpacked package, as systemd runs it
+# so far as it can be without systemd as PID 1: the unit as systemd reads
+# it (systemd-analyze verify, nothing to say; its ExecStart pointed into
+# PKGROOT), its exposure (systemd-analyze security), and its ExecStart run
+# as root the unit's way: from /, no standard input, systemd's PATH and the
+# settings of its EnvironmentFile (the package's own, the board pointed at
+# a scratch board of user nobody), NoNewPrivileges= and the
+# CapabilityBoundingSet= of the unit (setpriv), ProtectSystem=full (/usr,
+# /boot, /efi and /etc read-only) and PrivateNetwork= (namespaces of
+# unshare). PrivateTmp=, PrivateDevices=, the system call filter, the
+# address families and the kernel's protections are not reproduced here:
+# tools/debian13.sh runs the service under a real systemd with all of them.
+confined() {
+  local pkg=$1 unit=$1/usr/lib/systemd/system/orvantis.service
+  have systemd-analyze || { skip "the confined service" "no systemd-analyze (Debian: systemd)"; return 0; }
+  mkdir -p "$scratch/units"
+  sed "s|^ExecStart=/|ExecStart=$pkg/|" "$unit" >"$scratch/units/orvantis.service"
+  cp "$pkg/usr/lib/systemd/system/orvantis.timer" "$scratch/units/"
+  systemd-analyze verify --man=no "$scratch/units/orvantis.service" "$scratch/units/orvantis.timer" \
+    >"$scratch/verify.txt" 2>&1 || true
+  [ ! -s "$scratch/verify.txt" ] && ok "systemd-analyze verify: the units" ||
+    fail "systemd-analyze verify: $(cat "$scratch/verify.txt")"
+  local exposure
+  exposure=$(systemd-analyze security --offline=true "$unit" 2>&1 | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  if [ -n "$exposure" ] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+    ok "systemd-analyze security: exposure $exposure"
+  else
+    fail "systemd-analyze security: exposure ${exposure:-unknown}, more than 2.0"
+  fi
+
+  local tool
+  for tool in setpriv unshare runuser; do
+    have "$tool" || { skip "the confined service's run" "no $tool (Debian: util-linux)"; return 0; }
+  done
+  [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 ||
+    { skip "the confined service's run" "needs root and a user nobody"; return 0; }
+  local value caps=-all nnp=() execstart
+  grep -qx 'NoNewPrivileges=yes' "$unit" && nnp=(--no-new-privs)
+  for value in $(sed -n 's/^CapabilityBoundingSet=//p' "$unit"); do
+    value=${value#CAP_}
+    caps+=",+${value,,}"
+  done
+  # Boards and inbounds under /srv and /home stay writable.
+  grep -qx 'ProtectSystem=full' "$unit" && grep -qx 'ProtectHome=no' "$unit" &&
+    grep -qx 'PrivateNetwork=yes' "$unit" ||
+    fail "the service lost ProtectSystem=full, ProtectHome=no or PrivateNetwork=yes"
+  if grep -E '^(ReadOnlyPaths|InaccessiblePaths|TemporaryFileSystem)=' "$unit"; then
+    fail "the service hides or freezes more of the file system than /usr, /boot and /etc"
+  fi
+  execstart=$pkg$(sed -n 's/^ExecStart=//p' "$unit")
+  # The settings file the way systemd reads it: NAME=value, one pair of
+  # quotes around the value taken off; comments and empty lines skipped.
+  chmod 755 "$scratch"
+  local toss=
+  if have crashmail; then
+    tossboard "$scratch/confined" nobody && toss=1
+  else
+    skip "README's drop-in for the toss" "no crashmail (Debian: crashmail)"
+    newboard "$scratch/confined" && chmod 777 "$scratch/confined"
+  fi
+  sed -e "s|^ORVANTIS_DIR=.*|ORVANTIS_DIR=$scratch/confined|" -e 's/^ORVANTIS_USER=.*/ORVANTIS_USER=nobody/' \
+    "$pkg/etc/default/orvantis" >"$scratch/confined.env"
+  local environment=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin LANG=C.UTF-8) line
+  while IFS= read -r line; do
+    case $line in '' | '#'*) continue ;; esac
+    value=${line#*=}
+    value=${value#\"} value=${value%\"}
+    environment+=("${line%%=*}=$value")
+  done <"$scratch/confined.env"
+  # confinedrun COMMAND...: COMMAND as the unit runs its Exec lines.
+  confinedrun() {
+    (cd / && unshare -m -n --propagation private sh -c '
+      for d in /usr /boot /efi /etc; do
+        [ -d "$d" ] || continue
+        mount --bind "$d" "$d" && mount -o remount,bind,ro "$d" || exit 99
+      done
+      exec "$@"' sh setpriv "${nnp[@]}" --bounding-set "$caps" \
+      env -i "${environment[@]}" "$@" </dev/null)
+  }
+  local status=0
+  confinedrun "$execstart" >"$scratch/confined.out" 2>&1 || status=$?
+  if [ "$status" -eq 0 ] && [ ! -s "$scratch/confined.out" ] && samereports "$scratch/confined" &&
+    [ "$(stat -c %U "$scratch/confined/WECHO.TXT")" = nobody ] &&
+    grep -q $'finished...\r$' "$scratch/confined/ORVANTIS.OUT"; then
+    ok "the confined service's run (${nnp[*]} --bounding-set $caps, read-only /usr and /etc, no network)"
+  else
+    fail "the confined service's run: status $status: $(cat "$scratch/confined.out")"
+    return 0
+  fi
+  [ -n "$toss" ] || return 0
+
+  # README's drop-in: systemd takes it, and its ExecStartPost= tosses what
+  # the run posted, run as the unit runs it (the board's user nobody).
+  local header block post
+  header=$(grep -m 1 -E '^    # /etc/systemd/system/orvantis\.service\.d/[^ /]+\.conf$' README.md | sed 's/^    //')
+  block=$(readmeblock "$header")
+  # Its lines as systemd reads them: a line ending in \ goes on in the next.
+  post=$(printf '%s\n' "$block" | sed -e ':a' -e '/\\$/{N; s/\\\n/ /; ba' -e '}' | sed -n 's/^ExecStartPost=//p')
+  if [ -z "$header" ] || [ -z "$post" ]; then
+    fail "README has no drop-in with ExecStartPost="
+    return 0
+  fi
+  mkdir -p "$scratch/units/orvantis.service.d"
+  printf '%s\n' "$block" >"$scratch/units/orvantis.service.d/$(basename "$header")"
+  SYSTEMD_UNIT_PATH="$scratch/units:" systemd-analyze verify --man=no orvantis.service >"$scratch/verify.txt" 2>&1 ||
+    true
+  [ ! -s "$scratch/verify.txt" ] || fail "systemd-analyze verify with README's drop-in: $(cat "$scratch/verify.txt")"
+  [[ "$post" == *" -u bbs "* ]] || fail "README's drop-in does not run the toss as the board's user bbs"
+  post=${post//" -u bbs "/" -u nobody "}
+  post=${post//"$tossboard_path"/"$scratch/confined"}
+  local words
+  read -ra words <<<"$post"
+  status=0
+  confinedrun "${words[@]}" >"$scratch/confined.out" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    fail "README's drop-in, ExecStartPost=: status $status: $(cat "$scratch/confined.out")"
+  else
+    tossed "$scratch/confined" "README's drop-in, ExecStartPost= after the confined run"
+  fi
+}
+
+# cronrun LINE BOARD DEST [NAME=value]...: runs the crontab LINE as cron
+# runs it, with the settings given: the command is what follows the five
+# time fields (Sunday at 23:55, or it fails); an unescaped % ends it (the
+# rest, its % signs made line ends, is its standard input) and \% is a %.
+# The board's directory (that of its `cd`) is pointed at BOARD, the
+# program at its install under DESTDIR DEST. Its status is cronrun's; what
+# cron would mail is in $scratch/cron.out.
+cronrun() {
+  local line=$1 dir=$2 dest=$3 prefix=/usr/local minute hour weekday command
+  shift 3
+  read -r minute hour _ _ weekday command <<<"$line"
+  [ "$minute $hour $weekday" = "55 23 0" ] || fail "the cron line does not run on Sunday at 23:55: $line"
+  local cmd
+  cmd=$(printf '%s' "$command" | awk '{
+    out = ""; input = ""; inin = 0
+    for (i = 1; i <= length($0); i++) {
+      c = substr($0, i, 1)
+      if (c == "\\" && substr($0, i + 1, 1) == "%") { c = "%"; i++ }
+      else if (c == "%") { if (inin) { input = input "\n" } else { inin = 1 }; continue }
+      if (inin) input = input c; else out = out c
+    }
+    print out > "/dev/stdout"; printf "%s", input > "/dev/stderr"
+  }' 2>"$scratch/cron.stdin")
+  local board
+  board=$(printf '%s' "$cmd" | sed -n 's/^cd \([^ ]*\) .*/\1/p')
+  [[ "$cmd" == *"$prefix/bin/orvantis "* ]] || fail "the cron line does not name $prefix/bin/orvantis"
+  [ -n "$board" ] || fail "the cron line does not cd to the board's directory"
+  cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
+  cmd=${cmd//"$board"/"$dir"}
+  (cd / && env -i HOME="$scratch" LOGNAME="$(id -un)" SHELL=/bin/sh PATH=/usr/bin:/bin "$@" \
+    /bin/sh -c "$cmd" <"$scratch/cron.stdin" >"$scratch/cron.out" 2>&1)
 }
 
 # --- the plain install and the cron line ---------------------------------
@@ -208,12 +493,12 @@ plaininstall() {
   done
   [ ! -e "$dest/etc" ] && [ ! -e "$dest/lib" ] || fail "cmake --install wrote outside its prefix"
 
-  # The cron line of README.md, as cron runs it: the command is what
-  # follows the five time fields; an unescaped % ends it (the rest, its %
-  # signs made line ends, is its standard input) and \% is a %. The board's
-  # directory and the program's full path are pointed into the scratch tree.
+  # The cron line of README.md's weekly job (not the one with the toss
+  # behind it: tossrecipe), as cron runs it (cronrun). The board's directory
+  # and the program's full path are pointed into the scratch tree.
   local line
-  line=$(grep -E '^    [0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ [0-9*A-Za-z]+ +cd ' README.md | head -n 1 | sed 's/^    //')
+  line=$(grep -E '^    [0-9*]+ [0-9*]+ [0-9*]+ [0-9*]+ [0-9*A-Za-z]+ +cd ' README.md | grep -v crashmail | head -n 1 |
+    sed 's/^    //')
   if [ -z "$line" ]; then
     fail "README.md has no cron line"
   else
@@ -228,28 +513,9 @@ plaininstall() {
       $0 == cron { for (i = 0; i < n; i++) print kept[i]; exit }
       /^[A-Za-z_][A-Za-z0-9_]* *=/ { kept[n++] = $0; next }
       { n = 0 }')
-    read -r minute hour _ _ weekday command <<<"$line"
-    [ "$minute $hour $weekday" = "55 23 0" ] || fail "the cron line does not run on Sunday at 23:55: $line"
-    local cmd input=
-    cmd=$(printf '%s' "$command" | awk '{
-      out = ""; input = ""; inin = 0
-      for (i = 1; i <= length($0); i++) {
-        c = substr($0, i, 1)
-        if (c == "\\" && substr($0, i + 1, 1) == "%") { c = "%"; i++ }
-        else if (c == "%") { if (inin) { input = input "\n" } else { inin = 1 }; continue }
-        if (inin) input = input c; else out = out c
-      }
-      print out > "/dev/stdout"; printf "%s", input > "/dev/stderr"
-    }' 2>"$scratch/cron.stdin")
-    local board
-    board=$(printf '%s' "$cmd" | sed -n 's/^cd \([^ ]*\) .*/\1/p')
-    [[ "$cmd" == *"$prefix/bin/orvantis "* ]] || fail "the cron line does not name $prefix/bin/orvantis"
     newboard "$scratch/cronboard"
-    cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
-    cmd=${cmd//"$board"/"$scratch/cronboard"}
     local status=0 before=$failures
-    (cd / && env -i HOME="$scratch" LOGNAME="$(id -un)" SHELL=/bin/sh PATH=/usr/bin:/bin "${cronenv[@]}" \
-      /bin/sh -c "$cmd" <"$scratch/cron.stdin" >"$scratch/cron.out" 2>&1) || status=$?
+    cronrun "$line" "$scratch/cronboard" "$dest" "${cronenv[@]}" || status=$?
     [ "$status" -eq 0 ] || fail "the cron line: status $status"
     [ ! -s "$scratch/cron.out" ] || fail "the cron line prints what cron would mail: $(cat "$scratch/cron.out")"
     # The same reports as a run of the build's program with those settings.
@@ -279,6 +545,24 @@ plaininstall() {
       fail "cron's PATH holds $prefix/bin"
     true
     if [ "$failures" -eq "$before" ]; then ok "the cron line: $line (with ${cronenv[*]:-no settings})"; fi
+  fi
+
+  # The cron line with the toss behind it, on a board that posts.
+  if have crashmail; then
+    line=$(tosscronline)
+    if [ -z "$line" ]; then
+      fail "README.md has no cron line with the toss"
+    elif tossboard "$scratch/crontoss"; then
+      local status=0
+      cronrun "$line" "$scratch/crontoss" "$dest" || status=$?
+      if [ "$status" -ne 0 ] || [ -s "$scratch/cron.out" ]; then
+        fail "the cron line with the toss: status $status: $(cat "$scratch/cron.out")"
+      else
+        tossed "$scratch/crontoss" "the cron line with the toss"
+      fi
+    fi
+  else
+    skip "README's toss recipe" "no crashmail (Debian: crashmail)"
   fi
 
   DESTDIR=$dest cmake --build "$build" --target uninstall >/dev/null
