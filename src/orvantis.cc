@@ -113,7 +113,7 @@ outcome runphases(const runcontext& ctx) {
     if (cfg) {
       const postclock clock{ctx.now, ctx.today, ctx.time, ctx.utcoffset};
       if (outcome o = postreports(*cfg, written, clock, "ORVANTIS " ORVANTIS_VERSION,
-                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con)) {
+                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
         return o;
       }
     }
