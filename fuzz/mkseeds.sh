@@ -61,6 +61,9 @@ ops() { byte $#; for op in "$@"; do byte "$op"; done; }
 { byte 3; byte 5; ops 13 13 0 13 5 13 29 13 13 13
   printf 'first line\r\n\r\n  blank led \rline\nno end\x1a\nnever read'
 } > corpus/dostext/lines
+{ byte 200; byte 2; ops 13 13 13 13
+  printf 'a line\r\n\r\nCRs behind the last line feed\n\r\r'
+} > corpus/dostext/linecr
 
 # --- logread: today, block byte, chunk byte, log.
 { today 18 1 1993; byte 3; byte 7
