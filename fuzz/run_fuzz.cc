@@ -222,7 +222,8 @@ std::map<std::string, std::string> modelreports(const std::map<std::string, std:
     layout = layoutfromconfig(config->substr(0, ezy::configversionsize));
   }
   memsource areas(msgs);
-  assigngroupsfrom(areas, table, layout ? *layout : layoutfromsize(static_cast<long long>(msgs.size())));
+  assigngroupsfrom(areas, table,
+                   layout ? *layout : layoutfromsize(static_cast<long long>(msgs.size())));
   const reportinfo info{boardname(board), phonenumber(nullptr), {windowstart(today), today}};
   const grouprows rows = rowsbygroup(table);
   std::map<std::string, std::string> out;
@@ -261,8 +262,8 @@ std::vector<postedline> postedlines(const std::string& console) {
       FUZZCHECK(std::sscanf(p.file.c_str() + 9, " (%u/%u%c", &i, &n, &close) == 3 && close == ')');
       p.part = i;
       p.parts = n;
-      FUZZCHECK(p.file.compare(9, std::string::npos, " (" + std::to_string(i) + "/" +
-                                                        std::to_string(n) + ")") == 0);
+      FUZZCHECK(p.file.compare(9, std::string::npos,
+                               " (" + std::to_string(i) + "/" + std::to_string(n) + ")") == 0);
       p.file.resize(9);
     }
     p.tag = line.substr(to + 4, in - to - 4);
@@ -340,10 +341,12 @@ void checkpackets(const std::map<std::string, std::string>& reports,
       FUZZCHECK(lines[2].starts_with("\x01PID: ORVANTIS "));
       size_t k = 3;
       if (lines[k].starts_with("\x01TZUTC: ")) ++k;
-      FUZZCHECK(lines[k] == "\x01"
-                            "CHRS: CP437 2" ||
-                lines[k] == "\x01"
-                            "CHRS: UTF-8 4");
+      FUZZCHECK(lines[k] ==
+                    "\x01"
+                    "CHRS: CP437 2" ||
+                lines[k] ==
+                    "\x01"
+                    "CHRS: UTF-8 4");
       ++k;
       const size_t n = lines.size();
       FUZZCHECK(n >= k + 4 && lines[n - 4] == "---" && lines[n - 3].starts_with(" * Origin: ") &&

@@ -115,8 +115,7 @@ std::string quoted(std::string_view text) {
 }
 
 // The error when `what`, `size` bytes long, is over `longest` bytes.
-std::optional<failure> overlong(size_t line, const std::string& what, size_t size,
-                                size_t longest) {
+std::optional<failure> overlong(size_t line, const std::string& what, size_t size, size_t longest) {
   if (size <= longest) return std::nullopt;
   return bad(line, what + " is over " + std::to_string(longest) + " bytes");
 }

@@ -286,8 +286,9 @@ TEST(PostReports, TakenNamesAreNeverReplaced) {
   test::putfile("INBOUND/" + hexname(s0, ".TMP"), "other");
   std::string console;
   doswriter con(&console);
-  ASSERT_EQ(std::nullopt, postreports(settings({{'W', "WN.STATS", {2, 250, 1}}}),
-                                      {render(tagged(3))}, kclock, "ORVANTIS 1.1", 1, 1, con, nowait));
+  ASSERT_EQ(std::nullopt,
+            postreports(settings({{'W', "WN.STATS", {2, 250, 1}}}), {render(tagged(3))}, kclock,
+                        "ORVANTIS 1.1", 1, 1, con, nowait));
   EXPECT_EQ("older", test::getfile("INBOUND/" + hexname(s0, ".PKT")));
   EXPECT_EQ("other", test::getfile("INBOUND/" + hexname(s0, ".TMP")));
   EXPECT_EQ(

@@ -44,11 +44,12 @@ std::string printed(const postsettings& s) {
 TEST(PostSettings, Defaults) {
   postsettings s;
   ASSERT_EQ(std::nullopt, parse("Inbound /bbs/in\nAddress 2:250/1\nArea W WN.STATS\n", s));
-  EXPECT_EQ("Inbound /bbs/in\n"
-            "Area W WN.STATS 2:250/1\n"
-            "From ORVANTIS\nTo All\nSubject Weekly echomail statistics\n"
-            "Origin Sample Board\nPassword \n",
-            printed(s));
+  EXPECT_EQ(
+      "Inbound /bbs/in\n"
+      "Area W WN.STATS 2:250/1\n"
+      "From ORVANTIS\nTo All\nSubject Weekly echomail statistics\n"
+      "Origin Sample Board\nPassword \n",
+      printed(s));
 }
 
 TEST(PostSettings, EverySetting) {
@@ -70,13 +71,14 @@ TEST(PostSettings, EverySetting) {
                                "Area q QUIET.STATS\n") +
                            "\x1a"
                            "Area X junk behind the end";
-  const std::string want = "Inbound C:\\EZY\\INBOUND\n"
-                           "Area W wn.stats 1:2/3\n"
-                           "Area F FIDO.STATS 2:250/1\n"
-                           "Area q QUIET.STATS 1:2/3\n"
-                           "From Statistics  Robot\nTo Everybody\n"
-                           "Subject This week's echomail\n"
-                           "Origin Quillhouse BBS, Somewhere\nPassword Secret\n";
+  const std::string want =
+      "Inbound C:\\EZY\\INBOUND\n"
+      "Area W wn.stats 1:2/3\n"
+      "Area F FIDO.STATS 2:250/1\n"
+      "Area q QUIET.STATS 1:2/3\n"
+      "From Statistics  Robot\nTo Everybody\n"
+      "Subject This week's echomail\n"
+      "Origin Quillhouse BBS, Somewhere\nPassword Secret\n";
   for (const std::string& t : {text, "\xEF\xBB\xBF" + text, "\xEF\xBB\xBF  " + text}) {
     for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{5}}) {
       postsettings s;
@@ -115,10 +117,10 @@ TEST(PostSettings, LongestValues) {
   // " * Origin: " + origin + " (2:250/1)" is 79 bytes.
   const std::string origin(79 - 11 - 10, 'O');
   postsettings s;
-  ASSERT_EQ(std::nullopt,
-            parse("Inbound in\nAddress 2:250/1\nArea W " + std::string(75, 'T') + "\nFrom " + name + "\nTo " + name +
-                      "\nSubject " + subject + "\nOrigin " + origin + "\nPassword 12345678\n",
-                  s));
+  ASSERT_EQ(std::nullopt, parse("Inbound in\nAddress 2:250/1\nArea W " + std::string(75, 'T') +
+                                    "\nFrom " + name + "\nTo " + name + "\nSubject " + subject +
+                                    "\nOrigin " + origin + "\nPassword 12345678\n",
+                                s));
   EXPECT_EQ(79u, originline(s.origin, s.areas[0].addr).size());
 }
 
@@ -243,12 +245,13 @@ TEST(PostSettings, TheExample) {
   }
   postsettings s;
   ASSERT_EQ(std::nullopt, parse(text, s));
-  EXPECT_EQ("Inbound C:\\EZY\\INBOUND\n"
-            "Area W WN.STATS 2:250/1\n"
-            "Area F FIDO.STATS 1:234/5\n"
-            "From ORVANTIS\nTo All\nSubject Weekly echomail statistics\n"
-            "Origin Quillhouse BBS, home of ORVANTIS\nPassword \n",
-            printed(s));
+  EXPECT_EQ(
+      "Inbound C:\\EZY\\INBOUND\n"
+      "Area W WN.STATS 2:250/1\n"
+      "Area F FIDO.STATS 1:234/5\n"
+      "From ORVANTIS\nTo All\nSubject Weekly echomail statistics\n"
+      "Origin Quillhouse BBS, home of ORVANTIS\nPassword \n",
+      printed(s));
 }
 
 }  // namespace

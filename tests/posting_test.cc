@@ -535,8 +535,9 @@ TEST(Posting, NoAreaLineSaysSo) {
   putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\n"));
   const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ(showcrlf(kbanner + kreading + "Nothing posted: ORVPOST.CFG has no Area line\r\n" + kdone),
-            showcrlf(r.out));
+  EXPECT_EQ(
+      showcrlf(kbanner + kreading + "Nothing posted: ORVPOST.CFG has no Area line\r\n" + kdone),
+      showcrlf(r.out));
   EXPECT_TRUE(files("INBOUND").empty());
 }
 

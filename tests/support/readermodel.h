@@ -63,10 +63,11 @@ const std::vector<keyset>& keysets();
 /// Runs read operations on `r` and returns a trace of what each gave. Each
 /// operation byte picks, by its value modulo 8: a word, a word keeping up
 /// to 11 bytes, a skipped word, a number, 1 to 12 chars, skipping white
-/// space or a line (by the rest of the byte, even or odd), a search for the words of a key set, or every key of a set to the
-/// end with up to four words behind each. The rest of the text is read word
-/// by word at the end. A read that breaks one of the reader's promises puts
-/// "BROKEN" in the trace, which the model never does.
+/// space or a line (as the rest of the byte is even or odd), a search for
+/// the words of a key set, or every key of a set to the end with up to four
+/// words behind each. The rest of the text is read word by word at the end.
+/// A read that breaks one of the reader's promises puts "BROKEN" in the
+/// trace, which the model never does.
 template <class Reader>
 std::string runops(Reader& r, std::string_view ops) {
   static const std::string sentinel = "\x01untouched";
