@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -554,10 +553,11 @@ TEST(Posting, FailedNamingLeavesNoTemporaryPacket) {
   env.push_back("LD_PRELOAD=" ORVANTIS_FAILRENAME);
   const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, env);
   EXPECT_EQ(2, r.status);
-  EXPECT_TRUE(std::regex_match(
-      r.out, std::regex(std::regex_replace(kbanner + kreading, std::regex(R"([.()\-])"), R"(\$&)") +
-                        "Can't name a packet [0-9A-F]{8}\\.PKT in INBOUND!\r\n")))
-      << showcrlf(r.out);
+  // The packet's name is that of the run's first serial.
+  const std::string head = kbanner + kreading + "Can't name a packet ";
+  const std::string name = r.out.size() > head.size() ? r.out.substr(head.size(), 12) : "";
+  EXPECT_NE(-1, runsecond(name)) << showcrlf(r.out);
+  EXPECT_EQ(showcrlf(head + name + " in INBOUND!\r\n"), showcrlf(r.out));
   EXPECT_TRUE(files("INBOUND").empty()) << "no .TMP left";
   EXPECT_TRUE(fs::exists("WECHO.TXT"));
 #else
