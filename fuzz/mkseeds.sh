@@ -37,7 +37,7 @@ mkdir -p corpus/dostext corpus/logread corpus/netlist corpus/msgareas corpus/run
 
 # --- dostext: block byte, chunk byte, operation count, operations, text.
 # Operations (tests/support/readermodel.h): 0 word, 1+8k word keeping k bytes,
-# 2 skipword, 3 number, 4+8(n-1) chars(n), 5 skipblank, 6+8s findword with
+# 2 skipword, 3 number, 4+8(n-1) chars(n), 5+16k skipblank, 13+16k line, 6+8s findword with
 # key set s, 7+8p every key of set p%8 to the end with the (p/8)%5 words
 # behind each read. Block bytes from 128 on give blocks of 80 to 461 bytes.
 ops() { byte $#; for op in "$@"; do byte "$op"; done; }
@@ -58,6 +58,12 @@ ops() { byte $#; for op in "$@"; do byte "$op"; done; }
 { byte 9; byte 13; ops 46 46 46 14 14 127 127 14 6
   printf 'a ab abc\r\nabcd a\rb ab\r\r\n Tos\rsed Tossed\rX Scanned  1 2 3 4 Scanned'
 } > corpus/dostext/keys
+{ byte 3; byte 5; ops 13 13 0 13 5 13 29 13 13 13
+  printf 'first line\r\n\r\n  blank led \rline\nno end\x1a\nnever read'
+} > corpus/dostext/lines
+{ byte 200; byte 2; ops 13 13 13 13
+  printf 'a line\r\n\r\nCRs behind the last line feed\n\r\r'
+} > corpus/dostext/linecr
 
 # --- logread: today, block byte, chunk byte, log.
 { today 18 1 1993; byte 3; byte 7
@@ -161,3 +167,14 @@ sep() { printf '\n====\n'; }
   sep
   sep; printf ' inbound\tx\r\nADDRESS 1:1/1\r\nArea W T\r\n\x1aArea Z never read'
 } > corpus/run/postsplit
+# A network name of 11 900 bytes leaves no room for rows beside the head:
+# three rows go in three parts, within the target's length limit. The
+# settings start with the byte-order mark Notepad writes.
+{ today 21 12 2026
+  printf -- '---------- 19 Dec 2026\nTossed 5 msgs to A.ONE\nTossed 6 msgs to A.TWO\n' | dos
+  printf -- 'Scanned 7 msgs from A.THREE\n' | dos
+  sep; printf 'W %s\r\n' "$(head -c 11900 /dev/zero | tr '\0' N)"
+  sep; arearec A.ONE W; arearec A.TWO W; arearec A.THREE W
+  sep
+  sep; printf '\xef\xbb\xbfInbound x\nAddress 2:250/1\nArea W WN.STATS\n' | dos
+} > corpus/run/postlongname

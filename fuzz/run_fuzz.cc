@@ -7,10 +7,25 @@
 // "Inbound INBOUND", a directory of the board, so that packets stay in
 // it. Each run must end with status 0, 1 or 2, leave the input files as
 // they were and create nothing but reports and whole packets (no
-// temporary file), which are removed before the next input.
+// temporary file). After a run of status 0 every report must be the one
+// an independent tally of the log (the plain model of the reading rules)
+// makes, and every packet must read whole with the tests' packet reader:
+// its header and every message from the board's address, the kludges, a
+// MSGID of its own, and the text of each report's parts together its
+// lines as a message carries them, each part led by the report's head.
+//
+// Speed: the board should be on a RAM disk (tools/fuzz.sh puts TMPDIR on
+// /dev/shm where there is one); the target writes and reads each file once
+// and lists the board once a run.
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +33,15 @@
 #include "boardfiles.h"
 #include "dostext.h"
 #include "doswriter.h"
+#include "ezy/config.h"
 #include "fuzzing.h"
+#include "logread.h"
+#include "msgareas.h"
+#include "netlist.h"
 #include "orvantis.h"
+#include "pktreader.h"
+#include "readermodel.h"
+#include "reports.h"
 
 namespace {
 
@@ -69,7 +91,10 @@ std::string pinned(std::string_view cfg) {
   memsource src(cfg);
   dosreader in(src);
   std::string out;
-  for (std::string line; in.line(line);) {
+  bool first = true;
+  for (std::string line; in.line(line); first = false) {
+    // The program skips a byte-order mark at the start.
+    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     size_t b = 0;
     while (b < line.size() && isblankbyte(static_cast<unsigned char>(line[b]))) ++b;
     size_t e = b;
@@ -96,13 +121,269 @@ bool ispacketname(const std::string& name) {
   return true;
 }
 
+// What identifies a file's bytes unchanged without reading them: a file
+// written to or replaced has another size, change time or inode.
+struct fileid {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec ctime{};
+  bool operator==(const fileid& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && ctime.tv_sec == o.ctime.tv_sec &&
+           ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+fileid idof(const std::string& name) {
+  struct stat st {};
+  FUZZCHECK(::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+  return {st.st_dev, st.st_ino, st.st_size, st.st_ctim};
+}
+
+// FNV-1a, 64 bits.
+uint64_t hashof(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3u;
+  return h;
+}
+
+// Whole files with stdio: one open, a read or write, one close.
+void writefile(const std::string& name, std::string_view bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  FUZZCHECK(f != nullptr);
+  FUZZCHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+  FUZZCHECK(std::fclose(f) == 0);
+}
+
+std::string readfile(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  FUZZCHECK(f != nullptr);
+  FUZZCHECK(std::fseek(f, 0, SEEK_END) == 0);
+  const long size = std::ftell(f);
+  FUZZCHECK(size >= 0 && std::fseek(f, 0, SEEK_SET) == 0);
+  std::string out(static_cast<size_t>(size), '\0');
+  FUZZCHECK(std::fread(out.data(), 1, out.size(), f) == out.size());
+  std::fclose(f);
+  return out;
+}
+
+// The files of `dir`; anything but a regular file fails the check.
+std::vector<std::string> filesof(const std::string& dir, bool allowinbound) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    const fs::file_status st = e.symlink_status();
+    if (allowinbound && name == inboundname) {
+      FUZZCHECK(fs::is_directory(st));
+      continue;
+    }
+    FUZZCHECK(fs::is_regular_file(st));
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A report's lines as a message carries them, written from the rule and
+// not from the program: CR LF as CR, every other control byte a blank.
+std::string asmessage(std::string_view report) {
+  std::string out;
+  for (size_t i = 0; i < report.size(); ++i) {
+    const auto c = static_cast<unsigned char>(report[i]);
+    if (c == '\r' && i + 1 < report.size() && report[i + 1] == '\n') {
+      out += '\r';
+      ++i;
+    } else {
+      out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// The reports an independent tally of the log makes: the log counted by
+// the plain model, the groups and networks read from the input's bytes by
+// the program's own parsers, each report rendered by the report writer.
+std::map<std::string, std::string> modelreports(const std::map<std::string, std::string_view>& in,
+                                                date today, const char* board) {
+  const auto bytes = [&](const char* name) -> std::optional<std::string_view> {
+    const auto i = in.find(name);
+    if (i == in.end()) return std::nullopt;
+    return i->second;
+  };
+  echotags table;
+  model::plainreader plain(bytes(logname).value_or(""));
+  model::plaintally(plain, today, table);
+  netlist nets;
+  memsource cfg(bytes(cfgname).value_or(""));
+  dosreader cfgreader(cfg);
+  parsenetlist(cfgreader, nets);
+  const std::string_view msgs = bytes(msgname).value_or("");
+  std::optional<ezy::arealayout> layout;
+  if (const auto config = bytes(ezycfgname)) {
+    layout = layoutfromconfig(config->substr(0, ezy::configversionsize));
+  }
+  memsource areas(msgs);
+  assigngroupsfrom(areas, table,
+                   layout ? *layout : layoutfromsize(static_cast<long long>(msgs.size())));
+  const reportinfo info{boardname(board), phonenumber(nullptr), {windowstart(today), today}};
+  const grouprows rows = rowsbygroup(table);
+  std::map<std::string, std::string> out;
+  for (size_t y = 1; y <= nets.numgroups(); ++y) {
+    std::string report;
+    doswriter w(&report);
+    writereport(w, info, nets.grpname[y], table, rows[nets.grp[y]]);
+    out[reportname(nets.grp[y])] = std::move(report);  // the later of a letter given twice
+  }
+  return out;
+}
+
+// One line "Posted <file>[ (i/n)] to <TAG> in <packet>" of the console.
+struct postedline {
+  std::string file, tag, packet;
+  size_t part = 1, parts = 1;
+};
+
+std::vector<postedline> postedlines(const std::string& console) {
+  std::vector<postedline> out;
+  size_t at = 0;
+  while (at < console.size()) {
+    size_t end = console.find("\r\n", at);
+    if (end == std::string::npos) end = console.size();
+    const std::string line = console.substr(at, end - at);
+    at = end + 2;
+    if (!line.starts_with("Posted ")) continue;
+    postedline p;
+    const size_t to = line.find(" to ", 7);
+    const size_t in = line.rfind(" in ");
+    FUZZCHECK(to != std::string::npos && in != std::string::npos && in > to);
+    p.file = line.substr(7, to - 7);
+    if (p.file.size() > 9) {
+      unsigned i = 0, n = 0;
+      char close = 0;
+      FUZZCHECK(std::sscanf(p.file.c_str() + 9, " (%u/%u%c", &i, &n, &close) == 3 && close == ')');
+      p.part = i;
+      p.parts = n;
+      FUZZCHECK(p.file.compare(9, std::string::npos,
+                               " (" + std::to_string(i) + "/" + std::to_string(n) + ")") == 0);
+      p.file.resize(9);
+    }
+    p.tag = line.substr(to + 4, in - to - 4);
+    p.packet = line.substr(in + 4);
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Whether `parts` (message bodies, lines ended by CR) are the message form
+// `whole` of a report: one part is it; several each start with the same
+// head of whole lines, and the first whole and the rest without the head,
+// in order, make it.
+bool partsmake(const std::vector<std::string>& parts, const std::string& whole) {
+  if (parts.size() == 1) return parts[0] == whole;
+  for (size_t head = 0; head <= parts[0].size(); head = parts[0].find('\r', head) + 1) {
+    const std::string_view h(parts[0].data(), head);
+    std::string joined = parts[0];
+    bool good = true;
+    for (size_t i = 1; i < parts.size() && good; ++i) {
+      good = parts[i].size() > head && parts[i].compare(0, head, h) == 0;
+      if (good) joined.append(parts[i], head);
+    }
+    if (good && joined == whole) return true;
+    if (parts[0].find('\r', head) == std::string::npos) break;
+  }
+  return false;
+}
+
+void checkpackets(const std::map<std::string, std::string>& reports,
+                  const std::map<std::string, std::string>& packets, const std::string& console) {
+  const std::vector<postedline> posted = postedlines(console);
+  // The packets in the order the console names them.
+  std::vector<std::string> order;
+  for (const postedline& p : posted) {
+    if (order.empty() || order.back() != p.packet) order.push_back(p.packet);
+  }
+  FUZZCHECK(order.size() == packets.size());
+  std::set<std::string> msgids;
+  // The bodies of the parts of each report posted to a tag, in order.
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> bodies;
+  size_t next = 0;  // the next console line
+  for (const std::string& name : order) {
+    const auto found = packets.find(name);
+    FUZZCHECK(found != packets.end());
+    const test::packet pkt = test::readpacket(found->second);
+    FUZZCHECK(pkt.error.empty());
+    const test::pktheader& h = pkt.header;
+    FUZZCHECK(h.type == 2 && h.cw == 1 && h.cwcopy == 0x100 && h.productlow == 0xFE);
+    FUZZCHECK(h.orignode == h.destnode && h.orignet == h.destnet && h.origzone == h.destzone);
+    FUZZCHECK(h.qorigzone == h.origzone && h.qdestzone == h.destzone && h.auxnet == 0);
+    FUZZCHECK(h.origpoint == 0 && h.destpoint == 0 && h.orignet != 0xFFFF);
+    const std::string addr = std::to_string(h.origzone) + ":" + std::to_string(h.orignet) + "/" +
+                             std::to_string(h.orignode);
+    const std::string net = std::to_string(h.orignet) + "/" + std::to_string(h.orignode);
+    // The console lists the messages of a packet together, in its order.
+    FUZZCHECK(next + pkt.messages.size() <= posted.size());
+    for (const test::pktmessage& m : pkt.messages) {
+      const postedline& p = posted[next++];
+      FUZZCHECK(p.packet == name);
+      FUZZCHECK(m.type == 2 && m.orignode == h.orignode && m.destnode == h.orignode);
+      FUZZCHECK(m.orignet == h.orignet && m.destnet == h.orignet && m.attr == 0 && m.cost == 0);
+      if (p.parts > 1) {
+        const std::string suffix =
+            " (" + std::to_string(p.part) + "/" + std::to_string(p.parts) + ")";
+        FUZZCHECK(m.subject.ends_with(suffix));
+      }
+      const std::vector<std::string> lines = m.lines();
+      FUZZCHECK(!m.text.empty() && m.text.back() == '\r');
+      FUZZCHECK(lines.size() >= 4 + 4);
+      FUZZCHECK(lines[0] == "AREA:" + p.tag);
+      FUZZCHECK(lines[1].starts_with("\x01MSGID: " + addr + " ") &&
+                lines[1].size() == 9 + addr.size() + 8);
+      FUZZCHECK(msgids.insert(lines[1].substr(lines[1].size() - 8)).second);
+      FUZZCHECK(lines[2].starts_with("\x01PID: ORVANTIS "));
+      size_t k = 3;
+      if (lines[k].starts_with("\x01TZUTC: ")) ++k;
+      FUZZCHECK(lines[k] ==
+                    "\x01"
+                    "CHRS: CP437 2" ||
+                lines[k] ==
+                    "\x01"
+                    "CHRS: UTF-8 4");
+      ++k;
+      const size_t n = lines.size();
+      FUZZCHECK(n >= k + 4 && lines[n - 4] == "---" && lines[n - 3].starts_with(" * Origin: ") &&
+                lines[n - 3].ends_with(" (" + addr + ")") && lines[n - 3].size() <= 79);
+      FUZZCHECK(lines[n - 2] == "SEEN-BY: " + net && lines[n - 1] == "\x01PATH: " + net);
+      // The body: the text between the kludges and the tear line.
+      size_t from = 0;
+      for (size_t i = 0; i < k; ++i) from += lines[i].size() + 1;
+      size_t to = m.text.size();
+      for (size_t i = n - 4; i < n; ++i) to -= lines[i].size() + 1;
+      std::vector<std::string>& b = bodies[{p.file, p.tag}];
+      FUZZCHECK(b.size() + 1 == p.part);
+      b.push_back(m.text.substr(from, to - from));
+    }
+  }
+  FUZZCHECK(next == posted.size());
+  for (const auto& [key, parts] : bodies) {
+    const auto r = reports.find(key.first);
+    FUZZCHECK(r != reports.end());
+    FUZZCHECK(partsmake(parts, asmessage(r->second)));
+  }
+  // Every message the console lists is in a packet.
+  size_t messages = 0;
+  for (const auto& [key, parts] : bodies) messages += parts.size();
+  FUZZCHECK(messages == posted.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The board directory, made on first use and removed when the process
   // ends; it is entered for each input only, so that libFuzzer's own files
-  // never land in it.
+  // never land in it. Each input leaves there INBOUND, empty, and its own
+  // input files, which the next input writes anew where they differ.
   static test::scratchdir board("orvfuzz");
+  static const bool made = fs::create_directory(board.path() / inboundname);
+  FUZZCHECK(made);
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
   const date today = in.today();
@@ -112,15 +393,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parts[4].bytes = post;
 
   test::insidedir here(board.path());
-  // What the last input left: its inputs, reports and packets.
-  for (const auto& e : std::vector<fs::directory_entry>(fs::directory_iterator("."), {})) {
-    fs::remove_all(e.path());
-  }
+  // The input files stay from one input to the next: only a part that
+  // differs (by its hash) is written, and only one now missing removed.
+  // Nothing of this is on the heap, which libFuzzer would take for a leak.
+  struct kept {
+    bool present = false;
+    uint64_t hash = 0;
+    fileid id;
+  };
+  static std::array<kept, numparts> ondisk;
+  std::map<std::string, std::string_view> inputs;
   for (size_t i = 0; i < numparts; ++i) {
-    if (parts[i].present) test::putfile(names[i], parts[i].bytes);
+    kept& k = ondisk[i];
+    if (!parts[i].present) {
+      if (k.present) fs::remove(names[i]);
+      k.present = false;
+      continue;
+    }
+    inputs[names[i]] = parts[i].bytes;
+    const uint64_t h = hashof(parts[i].bytes);
+    if (k.present && k.hash == h && k.id.size == static_cast<off_t>(parts[i].bytes.size())) {
+      continue;
+    }
+    writefile(names[i], parts[i].bytes);
+    k = {true, h, idof(names[i])};
   }
-  fs::create_directory(inboundname);
-  const test::boardsnapshot before = test::snapshot();
 
   std::string console;
   doswriter con(&console);
@@ -141,23 +438,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               console.compare(console.size() - done.size(), done.size(), done) == 0);
   }
 
-  // The inputs and INBOUND are as they were; anything else is a report or
-  // a packet.
-  const test::boardsnapshot after = test::snapshot();
-  const test::boardchanges changes = test::compare(before, after);
-  FUZZCHECK(changes.changed.empty() && changes.removed.empty());
-  const std::string inbound = std::string(inboundname) + "/";
-  for (const std::string& name : changes.created) {
-    const test::boardentry& e = after.entries.at(name);
-    FUZZCHECK(e.type == test::boardentry::kind::file);
-    if (name.starts_with(inbound)) {
-      // Whole packets only: a header, messages, and the two NULs of the end.
-      FUZZCHECK(ispacketname(name.substr(inbound.size())));
-      FUZZCHECK(e.content.size() >= 60 &&
-                e.content.compare(e.content.size() - 2, 2, "\0\0", 2) == 0);
+  // The inputs are as they were; anything else is a report, or a packet in
+  // INBOUND.
+  std::map<std::string, std::string> reports;
+  for (const std::string& name : filesof(".", true)) {
+    size_t i = 0;
+    while (i < numparts && !(ondisk[i].present && name == names[i])) ++i;
+    if (i < numparts) {
+      FUZZCHECK(idof(name) == ondisk[i].id);
     } else {
       FUZZCHECK(isreportname(name));
+      reports[name] = readfile(name);
     }
   }
+  const std::string inbound = std::string(inboundname) + "/";
+  std::map<std::string, std::string> packets;
+  for (const std::string& name : filesof(inboundname, false)) {
+    FUZZCHECK(ispacketname(name));
+    packets[name] = readfile(inbound + name);
+    fs::remove(inbound + name);
+  }
+  if (status == 0) {
+    FUZZCHECK(modelreports(inputs, today, nullptr) == reports);
+    checkpackets(reports, packets, console);
+  } else {
+    // A failed run names every packet it leaves.
+    for (const auto& [name, bytes] : packets) {
+      FUZZCHECK(console.find(" in " + name + "\r\n") != std::string::npos);
+    }
+  }
+  for (const auto& [name, bytes] : reports) fs::remove(name);
   return 0;
 }

@@ -90,7 +90,13 @@ const unsigned char* skipblanks(const unsigned char* p, const unsigned char* e);
 /// block plus what the caller asks to keep, whatever the file's size.
 class dosreader {
  public:
+#ifdef ORVANTIS_READ_BLOCK
+  // The libFuzzer build reads in small blocks: block seams within inputs,
+  // and no large block to map and poison on every run.
+  static constexpr size_t blocksize = ORVANTIS_READ_BLOCK;
+#else
   static constexpr size_t blocksize = 256 * 1024;
+#endif
 
   /// `blocksize` is a parameter only so tests can force block seams.
   explicit dosreader(bytesource& src, size_t block = blocksize);

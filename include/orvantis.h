@@ -20,6 +20,8 @@ struct runcontext {
   const char* phone = nullptr;    // ORVANTIS_PHONE, or null when unset
   doswriter* console = nullptr;   // all console text goes here
   std::function<void()> clearscreen = [] {};
+  // Returns once the clock has passed the given second (see msgidserial()).
+  std::function<void(int64_t)> waitpast = [](int64_t) {};
 };
 
 /// Runs the job in the current directory. Returns the exit status: 0 done,

@@ -23,7 +23,8 @@ struct ftnaddr {
 };
 
 /// Parses "zone:net/node", optionally followed by ".0": zone 1-65535, net
-/// and node 0-65535, decimal digits only. Nothing for anything else (a
+/// 0-65534 (a type 2+ header reads net 65535 as a point's), node 0-65535,
+/// decimal digits only. Nothing for anything else (a
 /// point other than 0, a "@domain", blanks, signs).
 std::optional<ftnaddr> parseaddr(std::string_view text);
 

@@ -7,6 +7,7 @@
 #define ORVANTIS_POST_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,28 @@ static_assert(maxsubjectsetting + maxpartsuffix <= maxsubject,
               "a Subject setting with its part number must fit a packed message's subject");
 
 /// The MSGID serial of message `n` (from 0) of a run at `now`:
-/// (now x 16 + n) modulo 2^32.
+/// (now x 16 + n) modulo 2^32. Serial s stands for the second s / 16, so a
+/// run's serials are those of its own second and, past its 16th message,
+/// of the seconds after it; the run does not end before the clock has
+/// passed the second of its last serial (lastsecond()). Every later run of
+/// the address then starts in a later second than any serial of this one
+/// stands for, and takes serials above them: the serials of runs that do
+/// not overlap in time differ, whatever their number of messages, for 2^28
+/// seconds (8.5 years), when the modulo brings them round.
 uint32_t msgidserial(int64_t now, uint32_t n);
 
+/// The second that the last of `messages` serials of a run at `now` stands
+/// for: the clock must have passed it before the run ends.
+int64_t lastsecond(int64_t now, uint32_t messages);
+
+/// Returns once the clock reads a second after `second`, sleeping in short
+/// steps; at once when it already does.
+void waitpastsecond(int64_t second);
+
 /// The report's lines as a message carries them: every CR LF as one CR.
-/// A NUL byte, which would end the message text, goes as a blank.
+/// Every other control byte (a NUL, which would end the message text, a CR
+/// or ^A that would start a line of its own, a forged kludge) goes as a
+/// blank.
 std::string messagelines(std::string_view reportbytes);
 
 /// The report's lines for its messages, split when they are over `limit`
@@ -77,11 +95,14 @@ std::string tzutc(int offsetminutes);
 
 /// Posts the reports of the settings' Area lines: one packet per address,
 /// in the order the addresses first appear, one line on `console` per
-/// message once its packet has its final name. `reports` are the reports
-/// of this run; `program` is the name and version for the PID.
+/// message once its packet has its final name, or one line saying that
+/// nothing was posted when there is no Area line. `reports` are the
+/// reports of this run; `program` is the name and version for the PID.
+/// Once serials are used, `waitpast` (waitpastsecond() in a program run)
+/// is given the second of the last one, failed or not.
 outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& reports,
                     const clockreading& clock, std::string_view program, int major, int minor,
-                    doswriter& console);
+                    doswriter& console, const std::function<void(int64_t)>& waitpast);
 
 }  // namespace orv
 

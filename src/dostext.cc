@@ -196,6 +196,7 @@ bool dosreader::line(std::string& out) {
     return false;
   }
   std::string got;
+  bool any = false;  // a byte that is no CR: a rest of CRs alone is no line
   for (;;) {
     const auto* lf = static_cast<const unsigned char*>(
         std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_)));
@@ -206,6 +207,7 @@ bool dosreader::line(std::string& out) {
       got.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
       while (p != stop && *p == cr) ++p;
     }
+    any = any || !got.empty();
     pos_ = stop;
     if (lf != nullptr) {
       ++pos_;
@@ -213,6 +215,7 @@ bool dosreader::line(std::string& out) {
     }
     if (!fill()) {
       metend_ = true;
+      if (!any) return false;
       break;
     }
   }

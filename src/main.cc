@@ -5,6 +5,7 @@
 
 #include "orvantis.h"
 #include "platform.h"
+#include "post.h"
 
 int main(int argc, char** argv) {
   orv::doswriter console(orv::consoleout());
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   ctx.phone = phone ? phone->c_str() : nullptr;
   ctx.console = &console;
   ctx.clearscreen = orv::clearscreen;
+  ctx.waitpast = orv::waitpastsecond;
   return orv::run(ctx);
 }

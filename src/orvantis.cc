@@ -126,7 +126,7 @@ outcome runphases(const runcontext& ctx) {
     if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
     if (cfg) {
       if (outcome o = postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM,
-                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con)) {
+                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
         return o;
       }
     }

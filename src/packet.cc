@@ -41,7 +41,9 @@ std::optional<ftnaddr> parseaddr(std::string_view text) {
   ftnaddr a;
   auto zone = takenumber(text, 1, 65535);
   if (!zone || !takechar(text, ':')) return std::nullopt;
-  auto net = takenumber(text, 0, 65535);
+  // Net 65535 (0xFFFF) in a type 2+ header's origin net means a point,
+  // whose net is in AuxNet.
+  auto net = takenumber(text, 0, 65534);
   if (!net || !takechar(text, '/')) return std::nullopt;
   auto node = takenumber(text, 0, 65535);
   if (!node) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "post.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "dostext.h"
 #include "platform.h"
@@ -9,6 +11,20 @@ namespace orv {
 
 uint32_t msgidserial(int64_t now, uint32_t n) {
   return static_cast<uint32_t>(static_cast<uint64_t>(now) * 16 + n);
+}
+
+int64_t lastsecond(int64_t now, uint32_t messages) {
+  return now + (messages > 0 ? (messages - 1) / 16 : 0);
+}
+
+void waitpastsecond(int64_t second) {
+  // Bounded, should the clock stand still or jump back: a few steps more
+  // than the seconds to wait.
+  const int64_t start = readclock().now;
+  const int64_t steps = ((second >= start ? second - start : 0) + 3) * 20;
+  for (int64_t i = 0; i < steps && readclock().now <= second; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::string messagelines(std::string_view reportbytes) {
@@ -20,7 +36,8 @@ std::string messagelines(std::string_view reportbytes) {
       out += '\r';
       ++i;
     } else {
-      out += c == '\0' ? ' ' : c;
+      const auto u = static_cast<unsigned char>(c);
+      out += u < 0x20 || u == 0x7F ? ' ' : c;
     }
   }
   return out;
@@ -188,7 +205,11 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
 
 outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& reports,
                     const clockreading& clock, std::string_view program, int major, int minor,
-                    doswriter& console) {
+                    doswriter& console, const std::function<void(int64_t)>& waitpast) {
+  if (cfg.areas.empty()) {
+    console.put("Nothing posted: " + std::string(postcfgfile) + " has no Area line\n");
+    return std::nullopt;
+  }
   // The messages of each address, addresses in the order they first come.
   std::vector<ftnaddr> addrs;
   std::vector<std::vector<message>> bypacket;
@@ -214,29 +235,41 @@ outcome postreports(const postsettings& cfg, const std::vector<writtenreport>& r
     }
   }
   const std::string when = messagedate(clock.today, clock.time);
-  uint32_t n = 0;
-  for (size_t p = 0; p < addrs.size(); ++p) {
-    std::string bytes = packetheader(addrs[p], clock.today, clock.time, cfg.password, major, minor);
-    const uint32_t first = msgidserial(clock.now, n);
-    for (const message& m : bypacket[p]) {
-      messagetextinfo info{m.area->tag, addrs[p],        msgidserial(clock.now, n++),
-                           program,     clock.utcoffset, m.lines,
-                           cfg.origin};
-      bytes += packedmessage(addrs[p], when, cfg.to, cfg.from,
-                             partsubject(cfg.subject, m.part, m.parts), messagetext(info));
-    }
-    bytes += packetend;
-    std::string final;
-    if (outcome o = writepacket(cfg.inbound, first, bytes, final)) return o;
-    for (const message& m : bypacket[p]) {
-      console.put("Posted " + m.report->file);
-      if (m.parts > 1) {
-        console.put(" (" + std::to_string(m.part) + "/" + std::to_string(m.parts) + ")");
+  uint32_t n = 0;  // the serials used
+  const auto writeall = [&]() -> outcome {
+    for (size_t p = 0; p < addrs.size(); ++p) {
+      std::string bytes =
+          packetheader(addrs[p], clock.today, clock.time, cfg.password, major, minor);
+      const uint32_t first = msgidserial(clock.now, n);
+      for (const message& m : bypacket[p]) {
+        const messagetextinfo info{.tag = m.area->tag,
+                                   .addr = addrs[p],
+                                   .serial = msgidserial(clock.now, n++),
+                                   .program = program,
+                                   .utcoffset = clock.utcoffset,
+                                   .lines = m.lines,
+                                   .origin = cfg.origin};
+        bytes += packedmessage(addrs[p], when, cfg.to, cfg.from,
+                               partsubject(cfg.subject, m.part, m.parts), messagetext(info));
       }
-      console.put(" to " + uppertag(m.area->tag) + " in " + final + "\n");
+      bytes += packetend;
+      std::string final;
+      if (outcome o = writepacket(cfg.inbound, first, bytes, final)) return o;
+      for (const message& m : bypacket[p]) {
+        console.put("Posted " + m.report->file);
+        if (m.parts > 1) {
+          console.put(" (" + std::to_string(m.part) + "/" + std::to_string(m.parts) + ")");
+        }
+        console.put(" to " + uppertag(m.area->tag) + " in " + final + "\n");
+      }
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
+  };
+  outcome result = writeall();
+  // A later run of the address starts in a later second than any of these
+  // serials stands for, so that its serials are all new.
+  if (n > 0) waitpast(lastsecond(clock.now, n));
+  return result;
 }
 
 }  // namespace orv

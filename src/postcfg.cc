@@ -1,6 +1,8 @@
 #include "postcfg.h"
 
 #include <array>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "platform.h"
@@ -9,16 +11,59 @@ namespace orv {
 
 namespace {
 
-enum keyword { kinbound, kaddress, karea, kfrom, kto, ksubject, korigin, kpassword, knone };
+// A keyword of ORVPOST.CFG: its name, the setting its value goes into (none
+// for Address and Area, which are read on their own), its longest value in
+// bytes (0: any length), whether the value may hold control bytes (a text
+// that goes into the packet must not: a NUL above all would break it), and
+// whether it may be given on more than one line.
+struct keyword {
+  std::string_view name;
+  std::string postsettings::*field = nullptr;
+  size_t longest = 0;
+  bool controls = false;
+  bool repeats = false;
+};
 
-constexpr std::array<std::string_view, knone> keywords = {
-    "Inbound", "Address", "Area", "From", "To", "Subject", "Origin", "Password"};
+constexpr keyword keywords[] = {
+    {.name = "Inbound", .field = &postsettings::inbound, .controls = true},
+    {.name = "Address"},
+    // Its echo tag and address are checked on their own.
+    {.name = "Area", .controls = true, .repeats = true},
+    {.name = "From", .field = &postsettings::from, .longest = maxname},
+    {.name = "To", .field = &postsettings::to, .longest = maxname},
+    {.name = "Subject", .field = &postsettings::subject, .longest = maxsubjectsetting},
+    {.name = "Origin", .field = &postsettings::origin},
+    {.name = "Password", .field = &postsettings::password, .longest = maxpassword},
+};
+constexpr size_t nkeywords = std::size(keywords);
 
-keyword findkeyword(std::string_view word) {
-  for (size_t k = 0; k < keywords.size(); ++k) {
-    if (sameignoringcase(keywords[k], word)) return static_cast<keyword>(k);
+// The place of a keyword in the table; a name that is not there does not
+// compile.
+consteval size_t keywordindex(std::string_view name) {
+  for (size_t k = 0; k < nkeywords; ++k) {
+    if (keywords[k].name == name) return k;
   }
-  return knone;
+  throw "not a keyword of ORVPOST.CFG";
+}
+
+constexpr size_t kinbound = keywordindex("Inbound");
+constexpr size_t kaddress = keywordindex("Address");
+constexpr size_t karea = keywordindex("Area");
+constexpr size_t korigin = keywordindex("Origin");
+
+// Ezycom's echo tags are at most 75 bytes.
+constexpr size_t maxtag = 75;
+
+// An error line quotes at most this many bytes of a value: enough for an
+// origin line a little over its 79 bytes, address and all.
+constexpr size_t maxquote = 100;
+
+// The keyword's place in the table, or nkeywords.
+size_t findkeyword(std::string_view word) {
+  for (size_t k = 0; k < nkeywords; ++k) {
+    if (sameignoringcase(keywords[k].name, word)) return k;
+  }
+  return nkeywords;
 }
 
 bool iscontrol(unsigned char c) { return c < 0x20 || c == 0x7F; }
@@ -52,10 +97,23 @@ failure bad(const std::string& what) {
   return failure{"Error in " + std::string(postcfgfile) + ": " + what + "!\n"};
 }
 
-std::string addrhelp(std::string_view text) {
+// `text` in quotes, its first maxquote bytes only when it is longer, so
+// that a megabyte of a bad value gives a short line.
+std::string quoted(std::string_view text) {
   std::string s = "\"";
-  s.append(text).append("\" is no node address (zone:net/node)");
+  s.append(text.substr(0, maxquote)).append("\"");
+  if (text.size() > maxquote) s.append(" (cut, " + std::to_string(text.size()) + " bytes)");
   return s;
+}
+
+// The error when `what`, `size` bytes long, is over `longest` bytes.
+std::optional<failure> overlong(size_t line, const std::string& what, size_t size, size_t longest) {
+  if (size <= longest) return std::nullopt;
+  return bad(line, what + " is over " + std::to_string(longest) + " bytes");
+}
+
+std::string addrhelp(std::string_view text) {
+  return quoted(text) + " is no node address (zone:net/node)";
 }
 
 }  // namespace
@@ -67,13 +125,15 @@ std::string originline(const std::string& origin, const ftnaddr& addr) {
 outcome parsepostcfg(dosreader& in, const netlist& nets, const std::string& board,
                      postsettings& out) {
   postsettings cfg;
-  std::array<size_t, knone> seen{};  // the line of each keyword's first use
+  std::array<size_t, nkeywords> seen{};  // the line of each keyword's first use
   std::optional<ftnaddr> address;
   std::vector<size_t> arealines;
   std::vector<bool> ownaddr;
   std::string line;
   for (size_t n = 1; in.line(line); ++n) {
     std::string_view s(line);
+    // Notepad starts a UTF-8 file with a byte-order mark.
+    if (n == 1 && s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
     while (!s.empty() && isblankbyte(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && isblankbyte(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     if (s.empty() || s.front() == ';') continue;
@@ -84,86 +144,56 @@ outcome parsepostcfg(dosreader& in, const netlist& nets, const std::string& boar
     while (!value.empty() && isblankbyte(static_cast<unsigned char>(value.front()))) {
       value.remove_prefix(1);
     }
-    const keyword k = findkeyword(word);
-    if (k == knone) return bad(n, "unknown keyword \"" + std::string(word) + "\"");
-    const std::string name(keywords[k]);
-    if (k != karea && seen[k] != 0) {
+    const size_t k = findkeyword(word);
+    if (k == nkeywords) return bad(n, "unknown keyword " + quoted(word));
+    const keyword& key = keywords[k];
+    const std::string name(key.name);
+    if (!key.repeats && seen[k] != 0) {
       return bad(n, name + " is given twice (first in line " + std::to_string(seen[k]) + ")");
     }
     if (seen[k] == 0) seen[k] = n;
     if (value.empty()) return bad(n, name + " has no value");
-    const std::string v(value);
-    switch (k) {
-      case kinbound:
-        cfg.inbound = v;
-        break;
-      case kaddress:
-        address = parseaddr(value);
-        if (!address) return bad(n, addrhelp(value));
-        break;
-      case karea: {
-        const std::vector<std::string_view> w = words(value);
-        if (w.size() < 2 || w.size() > 3) {
-          return bad(n, "Area takes a group letter, an echo tag and maybe an address");
-        }
-        if (w[0].size() != 1) return bad(n, "\"" + std::string(w[0]) + "\" is no group letter");
-        const auto letter = static_cast<unsigned char>(w[0][0]);
-        bool listed = false;
-        for (size_t y = 1; y <= nets.numgroups(); ++y) listed = listed || nets.grp[y] == letter;
-        if (!listed) return bad(n, "ORVANTIS.CFG lists no network of letter " + std::string(w[0]));
-        for (size_t a = 0; a < cfg.areas.size(); ++a) {
-          if (cfg.areas[a].letter == letter) {
-            return bad(n, "the letter " + std::string(w[0]) + " is given twice (first in line " +
-                              std::to_string(arealines[a]) + ")");
-          }
-        }
-        const std::string_view tag = w[1];
-        if (hascontrol(tag)) return bad(n, "the echo tag holds a control byte");
-        if (tag.front() == '+' || tag.front() == '-') {
-          return bad(n, "the echo tag " + std::string(tag) + " starts with " + tag[0]);
-        }
-        postarea area;
-        area.letter = letter;
-        area.tag = std::string(tag);
-        if (w.size() == 3) {
-          const std::optional<ftnaddr> own = parseaddr(w[2]);
-          if (!own) return bad(n, addrhelp(w[2]));
-          area.addr = *own;
-        }
-        cfg.areas.push_back(area);
-        arealines.push_back(n);
-        ownaddr.push_back(w.size() == 3);
-        break;
-      }
-      case kfrom:
-      case kto:
-        if (value.size() > maxname) {
-          return bad(n, name + " is over " + std::to_string(maxname) + " bytes");
-        }
-        (k == kfrom ? cfg.from : cfg.to) = v;
-        break;
-      case ksubject:
-        if (value.size() > maxsubjectsetting) {
-          return bad(n, name + " is over " + std::to_string(maxsubjectsetting) + " bytes");
-        }
-        cfg.subject = v;
-        break;
-      case korigin:
-        cfg.origin = v;
-        break;
-      case kpassword:
-        if (value.size() > maxpassword) {
-          return bad(n, name + " is over " + std::to_string(maxpassword) + " bytes");
-        }
-        cfg.password = v;
-        break;
-      case knone:
-        break;
+    if (key.longest != 0) {
+      if (auto o = overlong(n, name, value.size(), key.longest)) return o;
     }
-    // The texts go into the packet as they are: a control byte there (a NUL
-    // above all) would break it.
-    if (k != kinbound && k != karea && hascontrol(value)) {
-      return bad(n, name + " holds a control byte");
+    if (!key.controls && hascontrol(value)) return bad(n, name + " holds a control byte");
+    if (key.field != nullptr) cfg.*key.field = std::string(value);
+    if (k == kaddress) {
+      address = parseaddr(value);
+      if (!address) return bad(n, addrhelp(value));
+    } else if (k == karea) {
+      const std::vector<std::string_view> w = words(value);
+      if (w.size() < 2 || w.size() > 3) {
+        return bad(n, "Area takes a group letter, an echo tag and maybe an address");
+      }
+      if (w[0].size() != 1) return bad(n, quoted(w[0]) + " is no group letter");
+      const auto letter = static_cast<unsigned char>(w[0][0]);
+      bool listed = false;
+      for (size_t y = 1; y <= nets.numgroups(); ++y) listed = listed || nets.grp[y] == letter;
+      if (!listed) return bad(n, "ORVANTIS.CFG lists no network of letter " + std::string(w[0]));
+      for (size_t a = 0; a < cfg.areas.size(); ++a) {
+        if (cfg.areas[a].letter == letter) {
+          return bad(n, "the letter " + std::string(w[0]) + " is given twice (first in line " +
+                            std::to_string(arealines[a]) + ")");
+        }
+      }
+      const std::string_view tag = w[1];
+      if (auto o = overlong(n, "the echo tag", tag.size(), maxtag)) return o;
+      if (hascontrol(tag)) return bad(n, "the echo tag holds a control byte");
+      if (tag.front() == '+' || tag.front() == '-') {
+        return bad(n, "the echo tag " + std::string(tag) + " starts with " + tag[0]);
+      }
+      postarea area;
+      area.letter = letter;
+      area.tag = std::string(tag);
+      if (w.size() == 3) {
+        const std::optional<ftnaddr> own = parseaddr(w[2]);
+        if (!own) return bad(n, addrhelp(w[2]));
+        area.addr = *own;
+      }
+      cfg.areas.push_back(area);
+      arealines.push_back(n);
+      ownaddr.push_back(w.size() == 3);
     }
   }
   if (seen[kinbound] == 0) return bad("no Inbound line");
@@ -183,10 +213,10 @@ outcome parsepostcfg(dosreader& in, const netlist& nets, const std::string& boar
     }
   }
   for (size_t a = 0; a < cfg.areas.size(); ++a) {
-    if (originline(cfg.origin, cfg.areas[a].addr).size() > maxoriginline) {
-      const size_t n = seen[korigin] != 0 ? seen[korigin] : arealines[a];
-      return bad(n, "the origin line \"" + originline(cfg.origin, cfg.areas[a].addr) +
-                        "\" is over " + std::to_string(maxoriginline) + " bytes");
+    const std::string origin = originline(cfg.origin, cfg.areas[a].addr);
+    const size_t n = seen[korigin] != 0 ? seen[korigin] : arealines[a];
+    if (auto o = overlong(n, "the origin line " + quoted(origin), origin.size(), maxoriginline)) {
+      return o;
     }
   }
   out = std::move(cfg);

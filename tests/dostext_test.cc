@@ -240,7 +240,11 @@ TEST(DosReader, Lines) {
       {"one", {"one"}},
       {"one\r\ntwo\n\nfour\r\n", {"one", "two", "", "four"}},
       {"a\rb\r\r\nc", {"ab", "c"}},
-      {"\r\n\r", {"", ""}},
+      // CRs after the last line feed are no line: no byte is left once
+      // they are dropped.
+      {"\r\n\r", {""}},
+      {"a\n\r\r", {"a"}},
+      {"\r", {}},
       {"x \t\v\f\n y\x1a\nnever read", {"x \t\v\f", " y"}},
       {"\0\x80\xff\n"s, {"\0\x80\xff"s}},
   };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <random>
 #include <set>
@@ -42,6 +43,20 @@ TEST(Window, FirstDayIsSixDaysBack) {
     date got = windowstart(c.today);
     EXPECT_EQ(c.first, got) << c.today.day << "-" << c.today.mon << "-" << c.today.year << " gave "
                             << got.day << "-" << got.mon << "-" << got.year;
+  }
+  // The first six days of every month, in leap years and not, against the
+  // standard library's calendar: each month's length is crossed backwards.
+  namespace ch = std::chrono;
+  for (int year : {1900, 1993, 1996, 2000, 2026}) {
+    for (unsigned mon = 1; mon <= 12; ++mon) {
+      for (unsigned day = 1; day <= 6; ++day) {
+        const ch::year_month_day want{ch::sys_days{ch::year{year} / ch::month{mon} / ch::day{day}} -
+                                      ch::days{6}};
+        const date first{static_cast<unsigned>(want.day()), static_cast<unsigned>(want.month()),
+                         static_cast<int>(want.year())};
+        EXPECT_EQ(first, windowstart({day, mon, year})) << day << "-" << mon << "-" << year;
+      }
+    }
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,17 +158,49 @@ TEST(NewFiles, JoinPath) {
 }
 
 // The clock of a run: its local date and time are those of its time and
-// offset.
+// offset, in zones east and west, with and without summer time, one of
+// them (north or south) in its summer time whenever the test runs.
 TEST(Clock, LocalTimeMatchesOffset) {
-  const clockreading c = readclock();
-  ASSERT_TRUE(c.utcoffset.has_value());
-  const int64_t local = c.now + int64_t{*c.utcoffset} * 60;
-  const int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-  const int64_t secs = local - days * 86400;
-  EXPECT_EQ(secs / 3600, c.time.hour);
-  EXPECT_EQ(secs / 60 % 60, c.time.minute);
-  EXPECT_EQ(secs % 60, c.time.second);
-  EXPECT_GE(c.today.year, 2020);
+  struct {
+    const char* tz;
+    int standard, summer;  // minutes east of UTC
+  } zones[] = {
+      {"UTC0", 0, 0},
+      {"EST5EDT,M3.2.0,M11.1.0", -300, -240},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 60, 120},
+      {"NZST-12NZDT,M9.5.0,M4.1.0/3", 720, 780},
+      {"ACST-9:30", 570, 570},
+      {"NST3:30NDT,M3.2.0,M11.1.0", -210, -150},
+  };
+  const char* was = std::getenv("TZ");
+  const std::string saved = was != nullptr ? was : "";
+  namespace ch = std::chrono;
+  for (const auto& z : zones) {
+    setenv("TZ", z.tz, 1);
+    tzset();
+    const clockreading c = readclock();
+    ASSERT_TRUE(c.utcoffset.has_value()) << z.tz;
+    EXPECT_TRUE(*c.utcoffset == z.standard || *c.utcoffset == z.summer)
+        << z.tz << ": " << *c.utcoffset;
+    const int64_t local = c.now + int64_t{*c.utcoffset} * 60;
+    const int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const int64_t secs = local - days * 86400;
+    EXPECT_EQ(secs / 3600, c.time.hour) << z.tz;
+    EXPECT_EQ(secs / 60 % 60, c.time.minute) << z.tz;
+    EXPECT_EQ(secs % 60, c.time.second) << z.tz;
+    const ch::year_month_day ymd{ch::sys_days{ch::days{days}}};
+    EXPECT_EQ((date{static_cast<unsigned>(ymd.day()), static_cast<unsigned>(ymd.month()),
+                    static_cast<int>(ymd.year())}),
+              c.today)
+        << z.tz;
+    EXPECT_GE(c.today.year, 2020);
+  }
+  if (was != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

@@ -29,24 +29,33 @@ outcome parse(const std::string& text, postsettings& out, size_t chunk = SIZE_MA
   return parsepostcfg(in, networks(), "Sample Board", out);
 }
 
+// Every setting, one a line, as the tests compare them.
+std::string printed(const postsettings& s) {
+  std::string out = "Inbound " + s.inbound + "\n";
+  for (const postarea& a : s.areas) {
+    out += std::string("Area ") + static_cast<char>(a.letter) + " " + a.tag + " " +
+           addrtext(a.addr) + "\n";
+  }
+  out += "From " + s.from + "\nTo " + s.to + "\nSubject " + s.subject + "\nOrigin " + s.origin +
+         "\nPassword " + s.password + "\n";
+  return out;
+}
+
 TEST(PostSettings, Defaults) {
   postsettings s;
   ASSERT_EQ(std::nullopt, parse("Inbound /bbs/in\nAddress 2:250/1\nArea W WN.STATS\n", s));
-  EXPECT_EQ("/bbs/in", s.inbound);
-  ASSERT_EQ(1u, s.areas.size());
-  EXPECT_EQ('W', s.areas[0].letter);
-  EXPECT_EQ("WN.STATS", s.areas[0].tag);
-  EXPECT_EQ((ftnaddr{2, 250, 1}), s.areas[0].addr);
-  EXPECT_EQ("ORVANTIS", s.from);
-  EXPECT_EQ("All", s.to);
-  EXPECT_EQ("Weekly echomail statistics", s.subject);
-  EXPECT_EQ("Sample Board", s.origin);
-  EXPECT_EQ("", s.password);
+  EXPECT_EQ(
+      "Inbound /bbs/in\n"
+      "Area W WN.STATS 2:250/1\n"
+      "From ORVANTIS\nTo All\nSubject Weekly echomail statistics\n"
+      "Origin Sample Board\nPassword \n",
+      printed(s));
 }
 
 TEST(PostSettings, EverySetting) {
   // Keywords in any case, blanks and tabs around, comments, empty lines,
-  // CR LF and LF line ends, an unended last line, and a Ctrl-Z end.
+  // CR LF and LF line ends, an unended last line, and a Ctrl-Z end; with
+  // and without the byte-order mark that Notepad puts before UTF-8 text.
   const std::string text = dos("; ORVANTIS posting\n"
                                "\n"
                                "   ; indented comment\n"
@@ -62,25 +71,26 @@ TEST(PostSettings, EverySetting) {
                                "Area q QUIET.STATS\n") +
                            "\x1a"
                            "Area X junk behind the end";
-  for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{5}}) {
-    postsettings s;
-    ASSERT_EQ(std::nullopt, parse(text, s, chunk)) << chunk;
-    EXPECT_EQ("C:\\EZY\\INBOUND", s.inbound);
-    ASSERT_EQ(3u, s.areas.size());
-    EXPECT_EQ('W', s.areas[0].letter);
-    EXPECT_EQ("wn.stats", s.areas[0].tag);
-    EXPECT_EQ((ftnaddr{1, 2, 3}), s.areas[0].addr);
-    EXPECT_EQ('F', s.areas[1].letter);
-    EXPECT_EQ("FIDO.STATS", s.areas[1].tag);
-    EXPECT_EQ((ftnaddr{2, 250, 1}), s.areas[1].addr);
-    EXPECT_EQ('q', s.areas[2].letter);
-    EXPECT_EQ((ftnaddr{1, 2, 3}), s.areas[2].addr);
-    EXPECT_EQ("Statistics  Robot", s.from);
-    EXPECT_EQ("Everybody", s.to);
-    EXPECT_EQ("This week's echomail", s.subject);
-    EXPECT_EQ("Quillhouse BBS, Somewhere", s.origin);
-    EXPECT_EQ("Secret", s.password);
+  const std::string want =
+      "Inbound C:\\EZY\\INBOUND\n"
+      "Area W wn.stats 1:2/3\n"
+      "Area F FIDO.STATS 2:250/1\n"
+      "Area q QUIET.STATS 1:2/3\n"
+      "From Statistics  Robot\nTo Everybody\n"
+      "Subject This week's echomail\n"
+      "Origin Quillhouse BBS, Somewhere\nPassword Secret\n";
+  for (const std::string& t : {text, "\xEF\xBB\xBF" + text, "\xEF\xBB\xBF  " + text}) {
+    for (size_t chunk : {SIZE_MAX, size_t{1}, size_t{5}}) {
+      postsettings s;
+      ASSERT_EQ(std::nullopt, parse(t, s, chunk)) << chunk;
+      EXPECT_EQ(want, printed(s)) << chunk;
+    }
   }
+  // Only at the very start is it a byte-order mark.
+  postsettings s;
+  const outcome o = parse("Inbound in\n\xEF\xBB\xBFTo x\n", s);
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ("Error in ORVPOST.CFG line 2: unknown keyword \"\xEF\xBB\xBFTo\"!\n", o->text);
 }
 
 TEST(PostSettings, BoardNameAsOriginLosesControlBytes) {
@@ -107,10 +117,10 @@ TEST(PostSettings, LongestValues) {
   // " * Origin: " + origin + " (2:250/1)" is 79 bytes.
   const std::string origin(79 - 11 - 10, 'O');
   postsettings s;
-  ASSERT_EQ(std::nullopt,
-            parse("Inbound in\nAddress 2:250/1\nArea W X\nFrom " + name + "\nTo " + name +
-                      "\nSubject " + subject + "\nOrigin " + origin + "\nPassword 12345678\n",
-                  s));
+  ASSERT_EQ(std::nullopt, parse("Inbound in\nAddress 2:250/1\nArea W " + std::string(75, 'T') +
+                                    "\nFrom " + name + "\nTo " + name + "\nSubject " + subject +
+                                    "\nOrigin " + origin + "\nPassword 12345678\n",
+                                s));
   EXPECT_EQ(79u, originline(s.origin, s.areas[0].addr).size());
 }
 
@@ -167,6 +177,27 @@ TEST(PostSettings, EveryError) {
       {ok + "Origin " + std::string(59, 'O') + "\nArea W X\n",
        e + "3: the origin line \" * Origin: " + std::string(59, 'O') +
            " (2:250/1)\" is over 79 bytes!\n"},
+      // Net 0xFFFF in a packet header would make the board a point.
+      {"Inbound in\nAddress 2:65535/1\n",
+       e + "2: \"2:65535/1\" is no node address (zone:net/node)!\n"},
+      {ok + "Area W " + std::string(76, 'T') + "\n", e + "3: the echo tag is over 75 bytes!\n"},
+      {ok + "Area W +" + std::string(75, 'T') + "\n", e + "3: the echo tag is over 75 bytes!\n"},
+      // A value of a megabyte is quoted by its first 100 bytes.
+      {ok + std::string(1 << 20, 'K') + " x\n",
+       e + "3: unknown keyword \"" + std::string(100, 'K') + "\" (cut, 1048576 bytes)!\n"},
+      {"Inbound in\nAddress 2:250/" + std::string(1 << 20, '1') + "\n",
+       e + "2: \"2:250/" + std::string(94, '1') +
+           "\" (cut, 1048582 bytes) is no node address (zone:net/node)!\n"},
+      {ok + "Area " + std::string(1 << 20, 'W') + " X\n",
+       e + "3: \"" + std::string(100, 'W') + "\" (cut, 1048576 bytes) is no group letter!\n"},
+      {ok + "Area W X 1:1/1" + std::string(1 << 20, '0') + "\n",
+       e + "3: \"1:1/1" + std::string(95, '0') +
+           "\" (cut, 1048581 bytes) is no node address (zone:net/node)!\n"},
+      {ok + "Origin " + std::string(1 << 20, 'O') + "\nArea W X\n",
+       e + "3: the origin line \" * Origin: " + std::string(89, 'O') + "\" (cut, " +
+           std::to_string(11 + (1 << 20) + 10) + " bytes) is over 79 bytes!\n"},
+      {ok + "Address2 " + std::string(1 << 20, 'A') + "\n",
+       e + "3: unknown keyword \"Address2\"!\n"},
       // The origin fits the board's address but not an area's own.
       {ok + "Origin " + std::string(58, 'O') + "\nArea W X\nArea F Y 12345:123/45\n",
        e + "3: the origin line \" * Origin: " + std::string(58, 'O') +
@@ -214,14 +245,13 @@ TEST(PostSettings, TheExample) {
   }
   postsettings s;
   ASSERT_EQ(std::nullopt, parse(text, s));
-  EXPECT_EQ("C:\\EZY\\INBOUND", s.inbound);
-  ASSERT_EQ(2u, s.areas.size());
-  EXPECT_EQ("WN.STATS", s.areas[0].tag);
-  EXPECT_EQ((ftnaddr{2, 250, 1}), s.areas[0].addr);
-  EXPECT_EQ("FIDO.STATS", s.areas[1].tag);
-  EXPECT_EQ((ftnaddr{1, 234, 5}), s.areas[1].addr);
-  EXPECT_EQ("Quillhouse BBS, home of ORVANTIS", s.origin);
-  EXPECT_EQ("", s.password);
+  EXPECT_EQ(
+      "Inbound C:\\EZY\\INBOUND\n"
+      "Area W WN.STATS 2:250/1\n"
+      "Area F FIDO.STATS 1:234/5\n"
+      "From ORVANTIS\nTo All\nSubject Weekly echomail statistics\n"
+      "Origin Quillhouse BBS, home of ORVANTIS\nPassword \n",
+      printed(s));
 }
 
 }  // namespace

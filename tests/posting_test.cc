@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -459,6 +458,119 @@ TEST(Posting, FailuresLeaveTheReports) {
     EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "the reports as they were";
     EXPECT_TRUE(files("INBOUND").empty()) << c.message;
   }
+}
+
+// Two runs of 17 messages each, one right after the other on the real
+// clock: the 17th serial of a run is one of its next second, and the run
+// waits until the clock has passed that second, so the second run's
+// serials are all new. CrashMail's dupe check keeps all 34 messages.
+TEST(Posting, RunsOneAfterTheOtherShareNoMsgid) {
+  test::scopeddir board;
+  makeboard();
+  std::string networks, settings = "Inbound INBOUND\r\nAddress 2:250/1\r\n";
+  for (char letter = 'A'; letter < 'A' + 17; ++letter) {
+    networks += std::string(1, letter) + " Net" + letter + "\r\n";
+    settings += std::string("Area ") + letter + " WN.STATS\r\n";
+  }
+  putfile("ORVANTIS.CFG", networks);
+  putfile("ORVPOST.CFG", settings);
+  for (int run = 0; run < 2; ++run) {
+    const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, date{}, kenv);
+    ASSERT_EQ(0, r.status) << showcrlf(r.out);
+  }
+  const std::vector<std::string> packets = files("INBOUND");
+  ASSERT_EQ(2u, packets.size());
+  std::set<std::string> ids;
+  for (const std::string& n : packets) {
+    const test::packet p = test::readpacket(test::getfile("INBOUND/" + n));
+    ASSERT_EQ("", p.error);
+    ASSERT_EQ(17u, p.messages.size());
+    for (const test::pktmessage& m : p.messages) ids.insert(m.lines().at(1));
+  }
+  EXPECT_EQ(34u, ids.size()) << "packets " << packets[0] << " and " << packets[1];
+
+  NEED_CRASHMAIL();
+  crashmail cm("INBOUND");
+  ASSERT_EQ(0, cm.toss()) << cm.log();
+  EXPECT_EQ(34u, readarea(cm.dir() / "wn").size()) << cm.log();
+  EXPECT_TRUE(readarea(cm.dir() / "bad").empty()) << cm.log();
+}
+
+// A board name with a CR and ^A in it would start a line of its own in the
+// message, a forged kludge: in the message every control byte of the report
+// but the CR of a line end goes as a blank, while the report keeps its bytes.
+// DOS cannot carry such a name in its environment.
+TEST(Posting, ControlBytesOfTheBoardNameGoAsBlanks) {
+  if (test::runtarget() == test::target::dos) GTEST_SKIP() << "no CR in a DOS environment";
+  test::scopeddir board;
+  makeboard();
+  putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
+  const std::string evil = "Evil\r\x01MSGID: 1:1/1 deadbeef\a\x1b";
+  const test::runresult r =
+      test::runbinary({"EZYMAIL.LOG"}, ktoday, {"ORVANTIS_BOARD=" + evil, "TZ=EST5"});
+  ASSERT_EQ(0, r.status) << showcrlf(r.out);
+  const std::string report = test::getfile("WECHO.TXT");
+  ASSERT_NE(std::string::npos, report.find(evil)) << "the report keeps its bytes";
+  const std::vector<std::string> packets = files("INBOUND");
+  ASSERT_EQ(1u, packets.size());
+  const test::packet p = test::readpacket(test::getfile("INBOUND/" + packets[0]));
+  ASSERT_EQ("", p.error);
+  ASSERT_EQ(1u, p.messages.size());
+  size_t msgids = 0;
+  for (const std::string& l : p.messages[0].lines()) {
+    msgids += l.rfind("\x01MSGID:", 0) == 0;
+    for (unsigned char c : l) EXPECT_FALSE(c < 0x20 && c != 0x01) << test::visible(l);
+    EXPECT_EQ(std::string::npos, l.find('\x01', 1)) << test::visible(l);
+  }
+  EXPECT_EQ(1u, msgids);
+  EXPECT_NE(std::string::npos, p.messages[0].text.find("Evil  MSGID: 1:1/1 deadbeef  "));
+  EXPECT_NE(std::string::npos, p.messages[0].text.find(" * Origin: Evil  MSGID: 1:1/1 deadbeef"));
+
+  NEED_CRASHMAIL();
+  crashmail cm("INBOUND");
+  ASSERT_EQ(0, cm.toss()) << cm.log();
+  const std::vector<storedmsg> area = readarea(cm.dir() / "wn");
+  ASSERT_EQ(1u, area.size()) << cm.log();
+  EXPECT_EQ(std::string::npos, area[0].text.find("deadbeef\r")) << "no second MSGID stored";
+}
+
+// Settings without an Area line: the reports, and one line that nothing
+// was posted.
+TEST(Posting, NoAreaLineSaysSo) {
+  test::scopeddir board;
+  makeboard();
+  putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\n"));
+  const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ(
+      showcrlf(kbanner + kreading + "Nothing posted: ORVPOST.CFG has no Area line\r\n" + kdone),
+      showcrlf(r.out));
+  EXPECT_TRUE(files("INBOUND").empty());
+}
+
+// A packet that cannot be given its final name: the run fails with one
+// line, after the reports, and leaves no temporary packet behind. The
+// naming is made to fail by a shim preloaded into the native program.
+TEST(Posting, FailedNamingLeavesNoTemporaryPacket) {
+#ifdef ORVANTIS_FAILRENAME
+  if (test::runtarget() != test::target::native) GTEST_SKIP() << "the shim is for Linux";
+  test::scopeddir board;
+  makeboard();
+  putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
+  std::vector<std::string> env = kenv;
+  env.push_back("LD_PRELOAD=" ORVANTIS_FAILRENAME);
+  const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, env);
+  EXPECT_EQ(2, r.status);
+  // The packet's name is that of the run's first serial.
+  const std::string head = kbanner + kreading + "Can't name a packet ";
+  const std::string name = r.out.size() > head.size() ? r.out.substr(head.size(), 12) : "";
+  EXPECT_NE(-1, runsecond(name)) << showcrlf(r.out);
+  EXPECT_EQ(showcrlf(head + name + " in INBOUND!\r\n"), showcrlf(r.out));
+  EXPECT_TRUE(files("INBOUND").empty()) << "no .TMP left";
+  EXPECT_TRUE(fs::exists("WECHO.TXT"));
+#else
+  GTEST_SKIP() << "no shim to make the naming fail on this system";
+#endif
 }
 
 }  // namespace

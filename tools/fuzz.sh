@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang++ in build-fuzz and runs
-# each for the given number of seconds (default 60), all at once. Exits
-# non-zero on any finding; crashing inputs and logs are kept in
-# build-fuzz/findings/. A unit counts as hanging after 30 s, not 10, so that
-# a stall of a busy machine is no finding.
+# each for the given number of seconds (default 60), all at once, each in
+# the given number of processes (default 1; more run in libFuzzer's fork
+# mode, one corpus). Exits non-zero on any finding; crashing inputs and
+# logs are kept in build-fuzz/findings/. A unit counts as hanging after
+# 30 s, not 10, so that a stall of a busy machine is no finding. The
+# targets' scratch files (the whole-run target's board) are on /dev/shm
+# where it can be written, a RAM disk that makes the whole-run target about
+# twice as fast as on a disk.
 #
-#   tools/fuzz.sh [seconds-per-target]
+#   tools/fuzz.sh [seconds-per-target [processes-per-target]]
 #
 # FUZZ_TARGETS="logread run" limits the run to some targets.
 #
@@ -19,6 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 secs=${1:-60}
+procs=${2:-1}
 targets=(${FUZZ_TARGETS:-dostext logread netlist msgareas run})
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -27,7 +32,9 @@ CXX=${CXX:-clang++} cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}"
 
 corpora=$root/build-fuzz/corpus
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvfuzz.XXXXXX")
+scratchbase=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratchbase=/dev/shm
+scratch=$(mktemp -d "$scratchbase/orvfuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 findings=$root/build-fuzz/findings
 rm -rf "$findings"
@@ -45,10 +52,12 @@ for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t/artifacts" "$corpora/$t"
   dict=()
   case $t in logread | run) dict=(-dict="$root/fuzz/ezymail.dict") ;; esac
+  fork=()
+  [ "$procs" -gt 1 ] && fork=(-fork="$procs")
   (
     cd "$scratch/$t"
     export TMPDIR="$scratch/$t"
-    exec "$root/build-fuzz/fuzz/${t}_fuzz" "${dict[@]}" -max_total_time="$secs" \
+    exec "$root/build-fuzz/fuzz/${t}_fuzz" "${dict[@]}" "${fork[@]}" -max_total_time="$secs" \
       -rss_limit_mb=2048 -timeout=30 -report_slow_units=30 -max_len="$(maxlen "$t")" -print_final_stats=1 \
       -artifact_prefix="$scratch/$t/artifacts/" "$corpora/$t" "$root/fuzz/corpus/$t" \
       >"$scratch/$t/log" 2>&1
@@ -61,6 +70,8 @@ for t in "${targets[@]}"; do
   status=0
   wait "${pids[$t]}" || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$t/log")
+  # Fork mode counts in its status lines, "#N: cov: ...".
+  [ -z "$runs" ] && runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$scratch/$t/log" | tail -n 1)
   final=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [^ ]*' "$scratch/$t/log" | tail -n 1 || true)
   if [ "$status" -ne 0 ] || [ -n "$(ls -A "$scratch/$t/artifacts")" ]; then
     failed=1

@@ -64,6 +64,20 @@ bool plainreader::chars(size_t n, std::string& out) {
   return true;
 }
 
+bool plainreader::line(std::string& out) {
+  if (i_ == s_.size()) return end_ = true, false;
+  const size_t lf = s_.find('\n', i_);
+  if (lf == std::string::npos) {
+    out = s_.substr(i_);
+    i_ = s_.size();
+    end_ = true;
+  } else {
+    out = s_.substr(i_, lf - i_);
+    i_ = lf + 1;
+  }
+  return true;
+}
+
 int plainreader::findword(const keyset& keys) {
   std::string w;
   for (;;) {

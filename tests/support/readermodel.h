@@ -30,6 +30,7 @@ class plainreader {
   bool skipword();
   bool number(int64_t& out);
   bool chars(size_t n, std::string& out);
+  bool line(std::string& out);
   int findword(const keyset& keys);
 
  private:
@@ -48,6 +49,7 @@ class realreader {
   bool skipword() { return r_.skipword(); }
   bool number(int64_t& out) { return r_.number(out); }
   bool chars(size_t n, std::string& out) { return r_.chars(n, out); }
+  bool line(std::string& out) { return r_.line(out); }
   int findword(const keyset& keys) { return orv::findword(r_, keys); }
 
  private:
@@ -61,10 +63,11 @@ const std::vector<keyset>& keysets();
 /// Runs read operations on `r` and returns a trace of what each gave. Each
 /// operation byte picks, by its value modulo 8: a word, a word keeping up
 /// to 11 bytes, a skipped word, a number, 1 to 12 chars, skipping white
-/// space, a search for the words of a key set, or every key of a set to the
-/// end with up to four words behind each. The rest of the text is read word
-/// by word at the end. A read that breaks one of the reader's promises puts
-/// "BROKEN" in the trace, which the model never does.
+/// space or a line (as the rest of the byte is even or odd), a search for
+/// the words of a key set, or every key of a set to the end with up to four
+/// words behind each. The rest of the text is read word by word at the end.
+/// A read that breaks one of the reader's promises puts "BROKEN" in the
+/// trace, which the model never does.
 template <class Reader>
 std::string runops(Reader& r, std::string_view ops) {
   static const std::string sentinel = "\x01untouched";
@@ -133,8 +136,17 @@ std::string runops(Reader& r, std::string_view ops) {
         break;
       }
       case 5:
-        r.skipblank();
-        note('b', true, "");
+        if (param % 2 == 0) {
+          r.skipblank();
+          note('b', true, "");
+        } else {
+          std::string s = sentinel;
+          const bool ok = r.line(s);
+          check(!ended || !ok, "a line after the end");
+          check(ok ? s.find_first_of("\r\n") == std::string::npos : s == sentinel && r.metend(),
+                "a line");
+          note('l', ok, ok ? s : "");
+        }
         break;
       case 6: {
         const keyset& set = keysets()[param % keysets().size()];

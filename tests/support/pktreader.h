@@ -1,8 +1,9 @@
-// A reader of type 2+ packets for the tests, written from the packet
-// layout (FTS-0001, FSC-0048) and not from the program's writer: every
-// header field, every field of each packed message, and the text.
-#ifndef ORVANTIS_TESTS_PKTREADER_H_
-#define ORVANTIS_TESTS_PKTREADER_H_
+// A reader of type 2+ packets for the tests and the fuzz targets, written
+// from the packet layout (FTS-0001, FSC-0048) and not from the program's
+// writer: every header field, every field of each packed message, and the
+// text.
+#ifndef ORVANTIS_TESTS_SUPPORT_PKTREADER_H_
+#define ORVANTIS_TESTS_SUPPORT_PKTREADER_H_
 
 #include <cstdint>
 #include <string>
@@ -122,4 +123,4 @@ inline packet readpacket(std::string_view b) {
 
 }  // namespace orv::test
 
-#endif  // ORVANTIS_TESTS_PKTREADER_H_
+#endif  // ORVANTIS_TESTS_SUPPORT_PKTREADER_H_
