@@ -49,3 +49,13 @@ fi
 # line of README.md, the ZIP archives just made. Without their tools
 # (lintian, dpkg-dev, zip, unzip, groff) it says that it skipped them.
 tools/disttest.sh
+
+# The same package on Debian 13, the current stable: its lintian, install,
+# enable, upgrade and purge, and the service under that Debian's own systemd
+# with README's recipe, which tools/disttest.sh left beside the package.
+# Without root, mmdebstrap or the package it says that it skipped (in CI it
+# fails instead).
+status=0
+tools/debian13.sh "build-disttest/orvantis_$(sed -n 's/^project(orvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$(dpkg --print-architecture 2>/dev/null || echo amd64).deb" \
+  build-disttest/debian13-recipe || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

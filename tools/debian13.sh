@@ -38,7 +38,11 @@ fail() {
   echo "$me: FAIL: $*" >&2
   failures=$((failures + 1))
 }
-ok() { echo "$me: ok   $*"; }
+passes=0
+ok() {
+  echo "$me: ok   $*"
+  passes=$((passes + 1))
+}
 skip() {
   if [ "${CI:-}" = true ]; then
     echo "$me: FAIL: Debian 13 cannot be tried: $*" >&2
@@ -47,7 +51,7 @@ skip() {
   echo "$me: SKIPPED Debian 13: $*" >&2
   exit 77
 }
-[ -f "$deb" ] || { echo "$me: no package $deb" >&2; exit 1; }
+[ -f "$deb" ] || skip "no package $deb (tools/disttest.sh makes it)"
 [ "$(id -u)" -eq 0 ] || skip "needs root (chroot and mounts)"
 for tool in mmdebstrap unshare nsenter chroot pgrep; do
   command -v "$tool" >/dev/null 2>&1 || skip "no $tool (Debian: mmdebstrap, util-linux, coreutils, procps)"
@@ -144,7 +148,7 @@ else
   sed 's/^/    /' "$work/left.txt" >&2
   fail "Debian 13: the tree after the purge differs from before the install (< gone, > left)"
 fi
-[ -n "$recipe" ] || { [ "$failures" -eq 0 ]; exit; }
+[ -n "$recipe" ] || { echo "debian13: $passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
 
 # --- under Debian 13's systemd ---------------------------------------------
 # systemd boots as PID 1 of its own PID and mount namespaces in the tree,
@@ -282,4 +286,5 @@ if [ "$(insystemd 'systemctl is-active orvantis.timer' 2>&1)" != inactive ] || [
 else
   ok "Debian 13: the purge stopped the running timer and removed its link"
 fi
+echo "debian13: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

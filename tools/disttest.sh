@@ -6,7 +6,9 @@
 #             findings are shown), its files are where they belong, and the
 #             program and the weekly service's script run from it, unpacked
 #             with dpkg -x in a scratch root, also as the confined service
-#             runs it; then tools/debian13.sh tries it on Debian 13 (lintian,
+#             runs it; README's settings and toss recipe as files in
+#             build-disttest/debian13-recipe/ for tools/debian13.sh, which
+#             tools/check.sh runs next on the package (lintian,
 #             install, enable, purge; the service under Debian 13's own
 #             systemd with README's settings and toss recipe);
 #   install   a plain `cmake --install` (under DESTDIR) and the uninstall
@@ -225,15 +227,10 @@ package() {
   confined "$pkg"
   ok "the package"
 
-  # Debian 13: its lintian, and install, enable, purge there; the service
-  # under its systemd with README's settings and toss recipe.
-  status=0
-  makerecipe "$scratch/recipe" && tools/debian13.sh "$deb" "$scratch/recipe" || status=$?
-  case $status in
-    0) ok "the package on Debian 13" ;;
-    77) ;;
-    *) fail "the package on Debian 13 (tools/debian13.sh)" ;;
-  esac
+  # README's settings and toss recipe as files for tools/debian13.sh, which
+  # tools/check.sh runs next on this package in a minimal Debian 13.
+  rm -rf "$build/debian13-recipe"
+  makerecipe "$build/debian13-recipe" || fail "README's recipe for tools/debian13.sh"
   return 0
 }
 
