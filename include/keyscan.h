@@ -174,6 +174,7 @@ class blocktext {
   const unsigned char* begin() const { return first_; }
   const unsigned char* end() const { return last_; }
   bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
+  const unsigned char* last() const { return last_; }
   /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
   ORV_HOT_INLINE textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
     return Form::classify(p, f);
@@ -265,6 +266,56 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
     }
   }
   return {-1, settlebefore(from, base)};
+}
+
+/// The form of the in-place reads on machines without vectors: the key
+/// search and an entry's words go a byte at a time, passing over bytes
+/// that no key starts with a register at a time; where masks are asked for
+/// (settlebefore(), the word reads), the word form gives them. Building
+/// masks of 64 bytes a register at a time costs more there than reading
+/// the few bytes of an entry one by one.
+struct bytewise : textmasks::wordform {};
+
+/// findkey() in the bytewise form: the same hits and the same points to
+/// go on from; `c` is always none.
+ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned char* from,
+                              const keyset& keys, chunk& c) {
+  using namespace textmasks::words;
+  const textmasks::bytefilter f = keys.filter();
+  c.base = nullptr;
+  // A word is looked at where the bytes spelledat() reads are in the block.
+  if (text.last() - from < static_cast<ptrdiff_t>(keyset::spelledreach)) return {-1, from};
+  const unsigned char* const end = text.last() - keyset::spelledreach + 1;
+  // A word may start at `from`.
+  if (textmasks::plain::passes(*from, f)) {
+    const int k = keys.spelledat(from);
+    if (k >= 0) return {k, from};
+    if (k == -2) return {-1, from};
+  }
+  for (const unsigned char* p = from + 1; p < end;) {
+    const unsigned char* at = p;
+    if (end - p >= static_cast<ptrdiff_t>(wordbytes)) {
+      // Behind a byte of at most 0x20, as candidates() has it.
+      const word pass = filterbytes(load(p), f);
+      const word before = pass != 0 ? load(p - 1) : 0;
+      const word hits = pass & ~(atleast(before & low7, 0x21) | before);
+      if (hits == 0) {
+        p += wordbytes;
+        continue;
+      }
+      at = p + static_cast<unsigned>(std::countr_zero(hits)) / 8;
+    } else if (!textmasks::plain::passes(*p, f) || p[-1] > 0x20) {
+      ++p;
+      continue;
+    }
+    p = at + 1;
+    if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};  // may join the word before
+    if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word
+    const int k = keys.spelledat(at);
+    if (k >= 0) return {k, at};
+    if (k == -2) return {-1, settlebefore(from, at)};
+  }
+  return {-1, settlebefore(from, end)};
 }
 
 /// Reads words, as word() would one after another, until one equals one of

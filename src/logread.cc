@@ -212,6 +212,48 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
   return wordsat(q, text.at(q), out);
 }
 
+// readentry() in the bytewise form: the words one byte at a time from q,
+// the white space behind the key. Any CR but one behind the tag with white
+// space behind it leaves the entry to the plain reads, as do words that
+// run too near the block's end for the tag's look-up key.
+ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned char* q, const chunk&,
+                              entrywords& out) {
+  // The bytes: 0 word bytes, 1 white space that is no CR, 2 CR.
+  static constexpr std::array<unsigned char, 256> kinds = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+      t[c] = c == 0x0D ? 2 : isblankbyte(static_cast<unsigned char>(c)) ? 1 : 0;
+    }
+    return t;
+  }();
+  // A tag that starts before `stop` has its look-up key's bytes and the
+  // byte behind a CR that ends it in the block.
+  if (text.last() - q <= paddedtag::readable + 1) return false;
+  const unsigned char* const stop = text.last() - (paddedtag::readable + 1);
+  const unsigned char* p = q;
+  // The next word, [start, p); false where the plain reads must decide.
+  auto nextword = [&](const unsigned char*& start) {
+    while (p != stop && kinds[*p] == 1) ++p;
+    if (p == stop || kinds[*p] == 2) return false;
+    start = p;
+    while (p != stop && kinds[*p] == 0) ++p;
+    return p != stop;
+  };
+  const unsigned char* start;
+  if (!nextword(start) || kinds[*p] == 2) return false;
+  out.count = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+  out.countend = p;
+  for (int i = 1; i < tagword; ++i) {
+    if (!nextword(start) || kinds[*p] == 2) return false;
+  }
+  if (!nextword(start)) return false;
+  // A CR behind the tag ends it where white space that is no CR follows.
+  if (kinds[*p] == 2 && kinds[p[1]] != 1) return false;
+  out.tag = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+  out.end = p;
+  return true;
+}
+
 // Tallies the entries of `text` from `p` on in place, up to the first one
 // the block cannot tell about. Returns where the plain reads go on; `key` is
 // then the key just read, or -1 when the next word is still to be read.
@@ -241,10 +283,17 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
 
 // tallyinplace() over a block, once compiled for every processor and once
 // for those with AVX2: there every call is inlined (gnu::flatten), so that
-// the whole loop is compiled for AVX2, the classifier's form with it.
+// the whole loop is compiled for AVX2, the classifier's form with it. Where
+// the vector forms are built, once more in the word form.
+#if defined(ORVANTIS_SSE2)
 const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
                                 echotags::entrybatch& out, int& key) {
   return tallyinplace(blocktext(first, last), first, out, key);
+}
+#endif
+const unsigned char* tallyblockbytewise(const unsigned char* first, const unsigned char* last,
+                                        echotags::entrybatch& out, int& key) {
+  return tallyinplace(blocktext<bytewise>(first, last), first, out, key);
 }
 #if defined(ORVANTIS_AVX2)
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const unsigned char* tallyblockavx2(
@@ -254,11 +303,14 @@ const unsigned char* tallyblock(const unsigned char* first, const unsigned char*
 #endif
 
 void tally(dosreader& log, echotags& table, textwidth width) {
-  auto* scan = tallyblock;
+  // Machines without vectors read bytewise.
+  auto* scan = tallyblockbytewise;
+  static_cast<void>(width);
+#if defined(ORVANTIS_SSE2)
+  if (width != textwidth::word) scan = tallyblock;
+#endif
 #if defined(ORVANTIS_AVX2)
   if (width == textwidth::widest && textmasks::avx2::usable()) scan = tallyblockavx2;
-#else
-  static_cast<void>(width);
 #endif
   echotags::entrybatch batch(table);
   std::string word;
