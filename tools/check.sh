@@ -37,6 +37,9 @@ tools/wintest.sh build
 # CI=true, it fails instead).
 tools/dostest.sh build
 
+# The arm64 build under qemu-user the same way, its unit tests too.
+tools/armtest.sh build
+
 # What a sysop installs: the Debian package, the plain install and the cron
 # line of README.md, the ZIP archives. Without their tools (lintian,
 # dpkg-dev, zip, unzip, groff) it says that it skipped them.
