@@ -58,6 +58,11 @@ Every Ezycom version is read (1.02, and 1.10 to 2.00).\n\
 .\n\
 The package holds a systemd timer for the weekly run of one board,\n\
 installed but not enabled; its settings are in /etc/default/orvantis.")
+# The target's architecture, not the build machine's: a cross build with
+# cmake/aarch64-linux-gnu.cmake makes orvantis_<version>_arm64.deb.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ORVANTIS_DEB_DIR}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries' package names and versions from dpkg-shlibdeps, where it is
