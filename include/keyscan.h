@@ -16,47 +16,32 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "blocktext.h"
 #include "dostext.h"
-#include "echotags.h"
 #include "textmasks.h"
-
-// The in-place reads run once for each entry of the log: they must be
-// inlined into the caller's loop, which the compiler's own weighing does
-// not always do.
-#if defined(__GNUC__)
-#define ORV_HOT_INLINE [[gnu::always_inline]] inline
-#else
-#define ORV_HOT_INLINE inline
-#endif
 
 namespace orv {
 
-/// The eight bytes from p as one word, in memory order.
-inline uint64_t load8(const void* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-/// Words that the key search looks for: one to four keys of 1 to
+/// Words that the key search looks for: one to `mostkeys` keys of 1 to
 /// `longestkey` bytes, none with white space, with at most two distinct
 /// first bytes. A set that breaks these rules throws std::invalid_argument,
 /// so that a constexpr set does not compile. The set refers to the keys'
 /// text, which must outlive it.
 class keyset {
  public:
-  /// The longest key a set may hold: its compare reads two words of eight.
-  static constexpr size_t longestkey = 16;
-  /// The bytes spelledat() reads from a word's start: the longest key and
-  /// the byte behind it.
-  static constexpr size_t spelledreach = longestkey + 1;
+  /// The most keys a set may hold.
+  static constexpr size_t mostkeys = 4;
+  /// The longest key a set may hold (blocktext.h).
+  static constexpr size_t longestkey = orv::longestkey;
+  /// The bytes spelledat() reads from a word's start (blocktext.h).
+  static constexpr size_t spelledreach = orv::spelledreach;
 
   constexpr keyset(std::initializer_list<std::string_view> keys)
       : keyset(std::span(keys.begin(), keys.size())) {}
   constexpr explicit keyset(std::span<const std::string_view> keys) {
-    if (keys.size() == 0 || keys.size() > 4) throw std::invalid_argument("one to four keys");
+    if (keys.size() == 0 || keys.size() > mostkeys) throw std::invalid_argument("too many keys");
     for (std::string_view k : keys) {
-      if (k.empty() || k.size() > longestkey) throw std::invalid_argument("keys of 1 to 16 bytes");
+      if (k.empty() || k.size() > longestkey) throw std::invalid_argument("a key's length");
       for (char c : k) {
         if (isblankbyte(static_cast<unsigned char>(c))) throw std::invalid_argument("white space");
       }
@@ -82,9 +67,9 @@ class keyset {
 
   constexpr size_t size() const { return n_; }
   constexpr std::string_view text(size_t i) const { return keys_[i].text; }
-  /// The length of the set's longest key: a word read keeping one byte
-  /// more is told apart from every key.
-  constexpr size_t longest() const { return longest_; }
+  /// The bytes of a word that a plain read keeps to tell it apart from
+  /// every key of the set: one more than its longest key.
+  constexpr size_t keep() const { return longest_ + 1; }
   /// The bytes a search looks at first: the keys' first bytes, and the few
   /// that differ from them only where they differ from each other.
   textmasks::bytefilter filter() const { return filter_; }
@@ -121,7 +106,7 @@ class keyset {
     const size_t m = d0 != 0 ? firstbyte(d0) : d1 != 0 ? 8 + firstbyte(d1) : k.text.size();
     // The bytes before m are the key's, none of them a CR; a CR at m may
     // be dropped to spell the key or end it, so the block cannot tell.
-    if (c[m] == 0x0D) return -2;
+    if (iscr(c[m])) return -2;
     return m == k.text.size() && isblankbyte(c[m]) ? static_cast<int>(i) : -1;
   }
 
@@ -151,50 +136,12 @@ class keyset {
     uint64_t mask[2] = {0, 0};  // 0xFF under each byte of the key
     unsigned char first = 0;
   };
-  key keys_[4] = {};
+  key keys_[mostkeys] = {};
   size_t n_ = 0;
   size_t longest_ = 0;
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
   textmasks::bytefilter filter_;
-};
-
-/// A block's bytes as the in-place reads see them: from any position where
-/// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
-/// a classified chunk and the bytes a key compare reads from a word that
-/// starts among them; a tag that starts among them thus has the
-/// paddedtag::readable bytes from its start in the block too, however short
-/// it is (padded()). `Form` is the classifier's form (textmasks.h).
-template <class Form = textmasks::defaultform>
-class blocktext {
- public:
-  static constexpr ptrdiff_t ahead = 64 + keyset::spelledreach;
-
-  blocktext(const unsigned char* first, const unsigned char* last) : first_(first), last_(last) {}
-  const unsigned char* begin() const { return first_; }
-  const unsigned char* end() const { return last_; }
-  bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
-  const unsigned char* last() const { return last_; }
-  /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
-  ORV_HOT_INLINE textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
-    return Form::classify(p, f);
-  }
-  /// A tag that starts among the 64 bytes from a position where roomat()
-  /// held: the bytes its look-up key reads from its start are in the block.
-  ORV_HOT_INLINE paddedtag padded(std::string_view tag) const {
-    static_assert(ahead - 64 >= paddedtag::readable);
-    assert(last_ - reinterpret_cast<const unsigned char*>(tag.data()) >= paddedtag::readable);
-    return paddedtag(tag);
-  }
-  /// The candidates of the 64 bytes from p, where roomat(p) and p[-1] is
-  /// readable.
-  ORV_HOT_INLINE uint64_t candidates(const unsigned char* p, textmasks::bytefilter f) const {
-    return Form::candidates(p, f);
-  }
-
- private:
-  const unsigned char* first_;
-  const unsigned char* last_;
 };
 
 /// The masks of the 64 bytes from `base`; no chunk while base is null.
@@ -214,7 +161,7 @@ inline const unsigned char* settlebefore(const unsigned char* from, const unsign
   }
   while (c != from) {
     --c;
-    if (*c != 0x0D && isblankbyte(*c)) return c;
+    if (isseparator(*c)) return c;
   }
   return from;
 }
@@ -242,9 +189,10 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   c.base = nullptr;
   if (!text.roomat(from)) return {-1, from};
   c = {from, text.at(from, f)};
-  // A word may start at `from`, bit 0.
-  // A word starts at a byte behind white space, or at `from`; a filter's
-  // byte is no white space but where spelledat() finds no key.
+  // A word may start at `from`, bit 0. The word starts among the filter's
+  // bytes: wordstarts() less its ~blank, as spelledat() finds no key at
+  // white space (spelled so, the loop costs a few instructions less an
+  // entry).
   for (uint64_t s = c.m.firsts & textmasks::behind(c.m.blank, 1); s != 0; s &= s - 1) {
     const auto i = static_cast<unsigned>(std::countr_zero(s));
     // A CR before the word may join it to the one before it.
@@ -258,8 +206,8 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   for (; text.roomat(base); base += 64) {
     for (uint64_t s = text.candidates(base, f); s != 0; s &= s - 1) {
       const unsigned char* at = base + std::countr_zero(s);
-      if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};
-      if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word
+      if (iscr(at[-1])) return {-1, settlebefore(from, at)};  // may join the word before
+      if (!isseparator(at[-1])) continue;  // another control byte: inside a word
       const int k = keys.spelledat(at);
       if (k >= 0) return {k, at};
       if (k == -2) return {-1, settlebefore(from, at)};
@@ -309,8 +257,8 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned ch
       continue;
     }
     p = at + 1;
-    if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};  // may join the word before
-    if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word
+    if (iscr(at[-1])) return {-1, settlebefore(from, at)};  // may join the word before
+    if (!isseparator(at[-1])) continue;  // another control byte: inside a word
     const int k = keys.spelledat(at);
     if (k >= 0) return {k, at};
     if (k == -2) return {-1, settlebefore(from, at)};

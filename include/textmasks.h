@@ -1,5 +1,6 @@
 // The classifier of the text readers: 64 bytes of DOS text turned into bit
-// masks, bit i telling about byte i. Only the readers include this header.
+// masks, bit i telling about byte i, by the rules of textbytes.h. Only the
+// readers and their headers include this header.
 //
 // The plain form (a byte at a time: the rules as written, which the others
 // are held to), the word form (a register's bytes at a time, for machines
@@ -17,6 +18,8 @@
 #include <cstdint>
 
 #include <cstring>
+
+#include "textbytes.h"
 
 #if defined(__SSE2__) && !defined(ORVANTIS_NO_VECTORS)
 #define ORVANTIS_SSE2 1
@@ -77,7 +80,8 @@ constexpr uint64_t crjoins(const masks& m) {
   return m.cr & behind(w) & (w >> 1 | uint64_t{1} << 63);
 }
 
-/// White space that parts words wherever it stands: all of it but CRs.
+/// White space that parts words wherever it stands (isseparator()): all of
+/// it but CRs.
 constexpr uint64_t separators(const masks& m) { return m.blank & ~m.cr; }
 
 /// A few byte values that a key search looks at first: the bytes c with
@@ -101,8 +105,8 @@ inline masks classify(const unsigned char* p, bytefilter f) {
   masks m{0, 0, 0};
   for (unsigned i = 0; i < 64; ++i) {
     const unsigned char c = p[i];
-    m.blank |= uint64_t{c == 0x20 || (c >= 0x09 && c <= 0x0D)} << i;
-    m.cr |= uint64_t{c == 0x0D} << i;
+    m.blank |= uint64_t{isblankbyte(c)} << i;
+    m.cr |= uint64_t{iscr(c)} << i;
     m.firsts |= uint64_t{passes(c, f)} << i;
   }
   return m;

@@ -37,10 +37,6 @@ constexpr keyset entrykeys = [] {
   for (size_t i = 0; i < keys.size(); ++i) keys[i] = entrykinds[i].key;
   return keyset(keys);
 }();
-// A word read keeping one byte more than the longest key is told apart
-// from every key.
-constexpr size_t entrykeep = entrykeys.longest() + 1;
-
 // An entry behind its key, word by word: the count first (word 0), the tag
 // last, and between them words that carry nothing ("messages to").
 constexpr int tagword = 3;
@@ -222,7 +218,8 @@ ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned ch
   static constexpr std::array<unsigned char, 256> kinds = [] {
     std::array<unsigned char, 256> t{};
     for (unsigned c = 0; c < 256; ++c) {
-      t[c] = c == 0x0D ? 2 : isblankbyte(static_cast<unsigned char>(c)) ? 1 : 0;
+      const auto b = static_cast<unsigned char>(c);
+      t[c] = iscr(b) ? 2 : isblankbyte(b) ? 1 : 0;
     }
     return t;
   }();
@@ -288,17 +285,17 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
 #if defined(ORVANTIS_SSE2)
 const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
                                 echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext(first, last), first, out, key);
+  return tallyinplace(blocktext<>(last), first, out, key);
 }
 #endif
 const unsigned char* tallyblockbytewise(const unsigned char* first, const unsigned char* last,
                                         echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext<bytewise>(first, last), first, out, key);
+  return tallyinplace(blocktext<bytewise>(last), first, out, key);
 }
 #if defined(ORVANTIS_AVX2)
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const unsigned char* tallyblockavx2(
     const unsigned char* first, const unsigned char* last, echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext<textmasks::avx2form>(first, last), first, out, key);
+  return tallyinplace(blocktext<textmasks::avx2form>(last), first, out, key);
 }
 #endif
 
@@ -323,7 +320,7 @@ void tally(dosreader& log, echotags& table, textwidth width) {
     });
     if (key < 0) {
       // The word the block could not tell about, read the plain way.
-      if (!log.word(word, entrykeep)) return;
+      if (!log.word(word, entrykeys.keep())) return;
       key = entrykeys.find(word);
       if (key < 0) continue;
     }

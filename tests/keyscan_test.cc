@@ -55,9 +55,12 @@ TEST(KeySearch, AtTheEndOfAFullBlockFindsNothingInPlace) {
   ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
   r.inplace([&](const unsigned char* first, const unsigned char* last) {
     chunk c;
-    const keyhit h = findkey(blocktext(first, last), first, entrykeys, c);
+    const keyhit h = findkey(blocktext<>(last), first, entrykeys, c);
     EXPECT_EQ(-1, h.key);
     EXPECT_EQ(first, h.at);
+    const keyhit b = findkey(blocktext<bytewise>(last), first, entrykeys, c);
+    EXPECT_EQ(-1, b.key) << "bytewise";
+    EXPECT_EQ(first, b.at) << "bytewise";
     return h.at;
   });
   EXPECT_EQ(0, findword(r, entrykeys));

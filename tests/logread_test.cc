@@ -192,6 +192,25 @@ TEST(Tally, EveryKeyCountsTheSameAcrossBlockSeams) {
   }
 }
 
+// A CR at the last byte of the chunk classified behind the key, with a
+// word byte behind it in the next chunk: the CR joins the tag to it. The
+// masks cannot see the byte behind the chunk and must take it for a word
+// byte; tags short and long.
+TEST(Tally, CrAtTheEndOfTheTagsChunkJoinsTheByteBehindIt) {
+  for (size_t taglen : {1, 8, 16, 17, 40, 56}) {
+    // From the white space behind the key: " 5 ", a word, " b ", the tag,
+    // the CR at byte 63, then "X".
+    const std::string filler(57 - taglen, 'a');
+    const std::string tag(taglen, 'T');
+    const std::string entry = "Tossed 5 " + filler + " b " + tag + "\rX \r\n";
+    ASSERT_EQ(6 + 63, entry.find('\r'));
+    for (const std::string& before : {std::string(""), std::string("  "), std::string(70, ' ')}) {
+      const std::string log = std::string(kopen) + before + entry + std::string(200, ' ');
+      EXPECT_EQ(tag + "X 5/0=5;", tallyof(log)) << taglen << " bytes, " << before.size() << " before";
+    }
+  }
+}
+
 // Enough tags for the index to outgrow the caches midway, so that the
 // entries read in place are recorded both ways: their slots and counts are
 // those of a plain tally of the same entries.
