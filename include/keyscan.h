@@ -22,6 +22,27 @@
 
 namespace orv {
 
+/// What a key compare finds at a word start: a key (its index), no key, or
+/// a word left open by a CR among its letters or right behind it, which
+/// the block cannot tell about. Held in one int, as cheap to pass.
+class spelled {
+ public:
+  static constexpr spelled nokey() { return spelled(none); }
+  static constexpr spelled open() { return spelled(openword); }
+  static constexpr spelled key(size_t i) { return spelled(static_cast<int>(i)); }
+  constexpr bool iskey() const { return v_ >= 0; }
+  constexpr bool isopen() const { return v_ == openword; }
+  constexpr bool isnokey() const { return v_ == none; }
+  /// The key's index, where iskey().
+  constexpr size_t index() const { return static_cast<size_t>(v_); }
+
+ private:
+  static constexpr int none = -1;
+  static constexpr int openword = -2;
+  constexpr explicit spelled(int v) : v_(v) {}
+  int v_;
+};
+
 /// Words that the key search looks for: one to `mostkeys` keys of 1 to
 /// `longestkey` bytes, none with white space, with at most two distinct
 /// first bytes. A set that breaks these rules throws std::invalid_argument,
@@ -74,31 +95,30 @@ class keyset {
   /// that differ from them only where they differ from each other.
   textmasks::bytefilter filter() const { return filter_; }
 
-  /// The index of the key equal to `w`, or -1.
-  int find(std::string_view w) const {
+  /// The key equal to `w`, or no key.
+  spelled find(std::string_view w) const {
     for (size_t i = 0; i < n_; ++i) {
-      if (keys_[i].text == w) return static_cast<int>(i);
+      if (keys_[i].text == w) return spelled::key(i);
     }
-    return -1;
+    return spelled::nokey();
   }
 
   /// The key spelled at c, a word start whose byte passes filter(),
-  /// with spelledreach bytes from it readable: its index, -1 for none, -2 when a CR
-  /// among the letters or right behind them leaves it open.
-  int spelledat(const unsigned char* c) const {
+  /// with spelledreach bytes from it readable.
+  spelled spelledat(const unsigned char* c) const {
     // Mostly one key starts with c's byte: the branch on it is well
     // guessed, and the compare then runs ahead of what it depends on.
     for (size_t i = 0; i < n_; ++i) {
       if (keys_[i].first != c[0]) continue;
       // A CR at one key's end or first difference leaves every key open.
-      if (const int k = spelledby(c, i); k != -1) return k;
+      if (const spelled k = spelledby(c, i); !k.isnokey()) return k;
     }
-    return -1;
+    return spelled::nokey();
   }
 
  private:
-  // Whether key i is spelled at c: i, -1 when not, -2 when a CR leaves it open.
-  int spelledby(const unsigned char* c, size_t i) const {
+  // Whether key i is spelled at c.
+  spelled spelledby(const unsigned char* c, size_t i) const {
     const key& k = keys_[i];
     const uint64_t d0 = (load8(c) ^ k.word[0]) & k.mask[0];
     const uint64_t d1 = (load8(c + 8) ^ k.word[1]) & k.mask[1];
@@ -106,8 +126,8 @@ class keyset {
     const size_t m = d0 != 0 ? firstbyte(d0) : d1 != 0 ? 8 + firstbyte(d1) : k.text.size();
     // The bytes before m are the key's, none of them a CR; a CR at m may
     // be dropped to spell the key or end it, so the block cannot tell.
-    if (iscr(c[m])) return -2;
-    return m == k.text.size() && isblankbyte(c[m]) ? static_cast<int>(i) : -1;
+    if (iscr(c[m])) return spelled::open();
+    return m == k.text.size() && isblankbyte(c[m]) ? spelled::key(i) : spelled::nokey();
   }
 
   // The bytes [at, at + 8) of k as load8() reads them, zero-padded; or with
@@ -166,13 +186,15 @@ inline const unsigned char* settlebefore(const unsigned char* from, const unsign
   return from;
 }
 
-/// What the key search found: the key's index and its first byte; or -1
-/// and the point the plain reads go on from, white space that is no CR,
-/// or the search's start.
+/// What the key search found: a key, and `at` its first byte; or no key,
+/// and `at` the point the plain reads go on from: white space that is no
+/// CR, or the search's start.
 struct keyhit {
-  int key;
+  spelled found;
   const unsigned char* at;
 };
+/// No key up to `at`.
+constexpr keyhit nokeyupto(const unsigned char* at) { return {spelled::nokey(), at}; }
 
 /// Looks in place for the first word from `from` on that is one of `keys`,
 /// as word reads from `from` would meet it: a word starts at `from` unless
@@ -187,7 +209,7 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
                               const keyset& keys, chunk& c) {
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
-  if (!text.roomat(from)) return {-1, from};
+  if (!text.roomat(from)) return nokeyupto(from);
   c = {from, text.at(from, f)};
   // A word may start at `from`, bit 0. The word starts among the filter's
   // bytes: wordstarts() less its ~blank, as spelledat() finds no key at
@@ -196,9 +218,10 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   for (uint64_t s = c.m.firsts & textmasks::behind(c.m.blank, 1); s != 0; s &= s - 1) {
     const auto i = static_cast<unsigned>(std::countr_zero(s));
     // A CR before the word may join it to the one before it.
-    const int k = (textmasks::behind(c.m.cr) >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
-    if (k >= 0) return {k, c.base + i};
-    if (k == -2) return {-1, settlebefore(from, c.base + i)};
+    const spelled k =
+        (textmasks::behind(c.m.cr) >> i & 1) != 0 ? spelled::open() : keys.spelledat(c.base + i);
+    if (k.iskey()) return {k, c.base + i};
+    if (k.isopen()) return nokeyupto(settlebefore(from, c.base + i));
   }
   // The chunks behind it, candidates only.
   const unsigned char* base = c.base + 64;
@@ -206,14 +229,14 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   for (; text.roomat(base); base += 64) {
     for (uint64_t s = text.candidates(base, f); s != 0; s &= s - 1) {
       const unsigned char* at = base + std::countr_zero(s);
-      if (iscr(at[-1])) return {-1, settlebefore(from, at)};  // may join the word before
+      if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
       if (!isseparator(at[-1])) continue;  // another control byte: inside a word
-      const int k = keys.spelledat(at);
-      if (k >= 0) return {k, at};
-      if (k == -2) return {-1, settlebefore(from, at)};
+      const spelled k = keys.spelledat(at);
+      if (k.iskey()) return {k, at};
+      if (k.isopen()) return nokeyupto(settlebefore(from, at));
     }
   }
-  return {-1, settlebefore(from, base)};
+  return nokeyupto(settlebefore(from, base));
 }
 
 /// The form of the in-place reads on machines without vectors: the key
@@ -232,13 +255,13 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned ch
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
   // A word is looked at where the bytes spelledat() reads are in the block.
-  if (text.last() - from < static_cast<ptrdiff_t>(keyset::spelledreach)) return {-1, from};
+  if (text.last() - from < static_cast<ptrdiff_t>(keyset::spelledreach)) return nokeyupto(from);
   const unsigned char* const end = text.last() - keyset::spelledreach + 1;
   // A word may start at `from`.
   if (textmasks::plain::passes(*from, f)) {
-    const int k = keys.spelledat(from);
-    if (k >= 0) return {k, from};
-    if (k == -2) return {-1, from};
+    const spelled k = keys.spelledat(from);
+    if (k.iskey()) return {k, from};
+    if (k.isopen()) return nokeyupto(from);
   }
   for (const unsigned char* p = from + 1; p < end;) {
     const unsigned char* at = p;
@@ -257,13 +280,13 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned ch
       continue;
     }
     p = at + 1;
-    if (iscr(at[-1])) return {-1, settlebefore(from, at)};  // may join the word before
+    if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
     if (!isseparator(at[-1])) continue;  // another control byte: inside a word
-    const int k = keys.spelledat(at);
-    if (k >= 0) return {k, at};
-    if (k == -2) return {-1, settlebefore(from, at)};
+    const spelled k = keys.spelledat(at);
+    if (k.iskey()) return {k, at};
+    if (k.isopen()) return nokeyupto(settlebefore(from, at));
   }
-  return {-1, settlebefore(from, end)};
+  return nokeyupto(settlebefore(from, end));
 }
 
 /// Reads words, as word() would one after another, until one equals one of

@@ -51,8 +51,8 @@ constexpr unsigned outgoingkeys = [] {
   }
   return bits;
 }();
-direction directionof(int key) {
-  return (outgoingkeys >> key & 1) != 0 ? direction::outgoing : direction::incoming;
+direction directionof(spelled key) {
+  return (outgoingkeys >> key.index() & 1) != 0 ? direction::outgoing : direction::incoming;
 }
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
@@ -251,29 +251,32 @@ ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned ch
   return true;
 }
 
+// Where the in-place tally stopped: the plain reads go on at `at`; with a
+// key, the entry of the key just read there is theirs to read; with none,
+// the next word is still to be read.
+struct stopped {
+  const unsigned char* at;
+  spelled key;
+};
+
 // Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about. Returns where the plain reads go on; `key` is
-// then the key just read, or -1 when the next word is still to be read.
+// the block cannot tell about.
 template <class Form>
-ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
-                                                 const unsigned char* p, echotags::entrybatch& out,
-                                                 int& key) {
+ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
+                                    echotags::entrybatch& out) {
   for (;;) {
     chunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
-    if (hit.key < 0) return hit.at;
-    const unsigned char* q = hit.at + entrykeys.text(static_cast<size_t>(hit.key)).size();
+    if (!hit.found.iskey()) return {hit.at, spelled::nokey()};
+    const unsigned char* q = hit.at + entrykeys.text(hit.found.index()).size();
     entrywords e;
-    if (!readentry(text, q, c, e)) {
-      key = hit.key;
-      return q;
-    }
+    if (!readentry(text, q, c, e)) return {q, hit.found};
     int64_t count;
     if (!countword::valueof(e.count, count)) {
       p = e.countend;
       continue;
     }
-    out.add({text.padded(e.tag), count, directionof(hit.key)});
+    out.add({text.padded(e.tag), count, directionof(hit.found)});
     p = e.end;
   }
 }
@@ -283,19 +286,19 @@ ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
 // the whole loop is compiled for AVX2, the classifier's form with it. Where
 // the vector forms are built, once more in the word form.
 #if defined(ORVANTIS_SSE2)
-const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
-                                echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext<>(last), first, out, key);
+stopped tallyblock(const unsigned char* first, const unsigned char* last,
+                   echotags::entrybatch& out) {
+  return tallyinplace(blocktext<>(last), first, out);
 }
 #endif
-const unsigned char* tallyblockbytewise(const unsigned char* first, const unsigned char* last,
-                                        echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext<bytewise>(last), first, out, key);
+stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last,
+                           echotags::entrybatch& out) {
+  return tallyinplace(blocktext<bytewise>(last), first, out);
 }
 #if defined(ORVANTIS_AVX2)
-[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const unsigned char* tallyblockavx2(
-    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext<textmasks::avx2form>(last), first, out, key);
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(
+    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out) {
+  return tallyinplace(blocktext<textmasks::avx2form>(last), first, out);
 }
 #endif
 
@@ -312,17 +315,18 @@ void tally(dosreader& log, echotags& table, textwidth width) {
   echotags::entrybatch batch(table);
   std::string word;
   while (!log.metend()) {
-    int key = -1;
+    spelled key = spelled::nokey();
     log.inplace([&](const unsigned char* first, const unsigned char* last) {
-      const unsigned char* settled = scan(first, last, batch, key);
+      const stopped s = scan(first, last, batch);
       batch.flush();  // the entries point into the block
-      return settled;
+      key = s.key;
+      return s.at;
     });
-    if (key < 0) {
+    if (!key.iskey()) {
       // The word the block could not tell about, read the plain way.
       if (!log.word(word, entrykeys.keep())) return;
       key = entrykeys.find(word);
-      if (key < 0) continue;
+      if (!key.iskey()) continue;
     }
     countword count;
     if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); }))
