@@ -60,7 +60,7 @@ time_us() {
 }
 s() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'; }
 
-printf '%-44s %9s %16s %16s %12s\n' case log "word count s" "orvantis s" "count/orv"
+printf '%-48s %9s %16s %16s %12s\n' case log "word count s" "orvantis s" "count/orv"
 for c in w i; do
   board=$scratch/$c
   mkdir "$board"
@@ -76,7 +76,7 @@ for c in w i; do
   mkdir "$scratch/want"
   mv "$board"/*ECHO.TXT "$scratch/want/"
   pushd "$board" >/dev/null
-  best_count= best_orv=
+  best_count='' best_orv=''
   for ((r = 0; r < runs; r++)); do
     time_us "${qemu[@]}" "$arm/bench/wordcount" EZYMAIL.LOG
     if [ -z "$best_count" ] || [ "$us" -lt "$best_count" ]; then best_count=$us; fi
@@ -88,7 +88,7 @@ for c in w i; do
     cmp -s "$f" "$board/$(basename "$f")" || die "($c) $(basename "$f") differs from the x86-64 run's"
   done
   rm -rf "$scratch/want" "$board"
-  printf '%-44s %9s %16s %16s %12s\n' "($c) $text" "$((bytes / 1000000)) MB" "$(s "$best_count")" \
+  printf '%-48s %9s %16s %16s %12s\n' "($c) $text" "$((bytes / 1000000)) MB" "$(s "$best_count")" \
     "$(s "$best_orv")" "$(awk -v a="$best_count" -v b="$best_orv" 'BEGIN { printf "%.2f", a / b }')"
 done
 echo

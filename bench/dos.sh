@@ -72,7 +72,7 @@ best start "$run" "$exe" --version
 popd >/dev/null
 echo "DOSBox start and exit (ORVANTIS --version), cycles=fixed 500000: $start s"
 
-printf '\n%-44s %9s %12s %22s %22s %22s\n' case log Linux "DOSBox fixed 500000" "DOSBox cycles=max" \
+printf '\n%-48s %9s %12s %22s %22s %22s\n' case log Linux "DOSBox fixed 500000" "DOSBox cycles=max" \
   "WORDCNT fixed 500000"
 for c in w i; do
   board=$scratch/$c
@@ -103,7 +103,7 @@ for c in w i; do
   ORVANTIS_DOSBOX_CYCLES=max best tm "$run" "$exe" EZYMAIL.LOG
   popd >/dev/null
   rm -rf "$scratch/want" "$board"
-  printf '%-44s %9s %12s %22s %22s %22s\n' "($c) $text" "$((bytes / 1000)) kB" "$tl s" "$tf s" "$tm s" \
+  printf '%-48s %9s %12s %22s %22s %22s\n' "($c) $text" "$((bytes / 1000)) kB" "$tl s" "$tf s" "$tm s" \
     "$tc s"
 done
 echo
