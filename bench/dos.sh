@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmark of the DOS build: ORVANTIS.EXE under DOSBox (dynamic core, with
-# cycles=max and with cycles=fixed 500000) against the Linux build, on two
-# generated logs of the same size:
+# cycles=max and with cycles=fixed 500000) against the Linux build and
+# against the plain word count of bench/wordcount.cc built with the same
+# DJGPP at -O2 (WORDCNT.EXE, under DOSBox with cycles=fixed 500000, by turns
+# with ORVANTIS.EXE), on two generated logs of the same size:
 #   (w) a log of 70 days, of which the last week (a tenth) is counted
-#   (i) the whole log inside the week
+#   (i) the whole log inside the week, in short lines
 # each with a board of 400 areas. The reports of every DOS run must be
 # those of the Linux run, byte for byte. A DOSBox start alone (ORVANTIS
 # --version) is timed too: it is part of every DOS figure.
@@ -39,6 +41,10 @@ if [ ! -x "$root/build-bench/bench/genlog" ] || [ ! -x "$root/build-bench/orvant
   cmake --build "$root/build-bench" -j "$jobs" --target orvantis genlog genareas >/dev/null
 fi
 exe=$root/build-bench-dos/ORVANTIS.EXE
+wordcount=$root/build-bench-dos/WORDCNT.EXE
+. "$root/tools/toolchains.sh"
+finddjgpp || die "$missing"
+"$djgpp_prefix/bin/$djgpp_triple-g++" -O2 "$root/bench/wordcount.cc" -o "$wordcount"
 linux=$root/build-bench/orvantis
 run=$root/tools/dosbox-run.sh
 
@@ -71,14 +77,15 @@ best start "$run" "$exe" --version
 popd >/dev/null
 echo "DOSBox start and exit (ORVANTIS --version), cycles=fixed 500000: $start s"
 
-printf '\n%-44s %9s %12s %22s %22s\n' case log Linux "DOSBox fixed 500000" "DOSBox cycles=max"
+printf '\n%-48s %9s %12s %22s %22s %22s\n' case log Linux "DOSBox fixed 500000" "DOSBox cycles=max" \
+  "WORDCNT fixed 500000"
 for c in w i; do
   board=$scratch/$c
   mkdir "$board"
   if [ "$c" = w ]; then
     days="--days 70" text="the last week of 70 days counted"
   else
-    days="--in-window" text="the whole log inside the week"
+    days="--in-window --short-lines" text="the whole log inside the week, short lines"
   fi
   # shellcheck disable=SC2086
   "$root/build-bench/bench/genlog" --size "$size" $days --tags 400 --end "$end" "$board/EZYMAIL.LOG"
@@ -92,6 +99,7 @@ for c in w i; do
   rm "$board"/*ECHO.TXT
   pushd "$board" >/dev/null
   best tf "$run" "$exe" EZYMAIL.LOG
+  best tc "$run" "$wordcount" EZYMAIL.LOG
   popd >/dev/null
   for f in "$scratch"/want/*; do
     cmp -s "$f" "$board/$(basename "$f")" || die "($c) $(basename "$f") differs from the Linux run's"
@@ -100,7 +108,8 @@ for c in w i; do
   ORVANTIS_DOSBOX_CYCLES=max best tm "$run" "$exe" EZYMAIL.LOG
   popd >/dev/null
   rm -rf "$scratch/want" "$board"
-  printf '%-44s %9s %12s %22s %22s\n' "($c) $text" "$((bytes / 1000)) kB" "$tl s" "$tf s" "$tm s"
+  printf '%-48s %9s %12s %22s %22s %22s\n' "($c) $text" "$((bytes / 1000)) kB" "$tl s" "$tf s" "$tm s" \
+    "$tc s"
 done
 echo
 echo "(best of $runs runs, wall time; the DOS figures include the DOSBox start; the reports of"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: builds a release in build-bench/, generates Ezymail logs and
 # boards in a scratch directory, and times the whole program against
-# LC_ALL=C wc -w on the same logs, held in the page cache:
+# LC_ALL=C wc -w and against the plain word count of bench/wordcount.cc
+# (64 KiB read() blocks, -O2) on the same logs, held in the page cache:
 #   (a) a log of 1000 days, the window its last week, 400 tags
 #   (b) the whole log inside the window, 400 tags
 #   (c) the whole log inside the window, 100000 tags (MESSAGES.EZY of 100000 areas)
@@ -61,14 +62,15 @@ mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BENCH=ON \
          -DORVANTIS_TESTS=OFF -DORVANTIS_FUZZ=OFF &&
        cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
-         --target orvantis genlog genareas; } >"$build/bench-build.log" 2>&1; then
+         --target orvantis genlog genareas wordcount; } >"$build/bench-build.log" 2>&1; then
   tail -n 30 "$build/bench-build.log" >&2
   die "the build failed (whole output in $build/bench-build.log)"
 fi
 orvantis=$build/orvantis
 genlog=$build/bench/genlog
 genareas=$build/bench/genareas
-for b in "$orvantis" "$genlog" "$genareas"; do
+wordcount=$build/bench/wordcount
+for b in "$orvantis" "$genlog" "$genareas" "$wordcount"; do
   [ -x "$b" ] || die "missing after the build: $b"
 done
 baseline=${BENCH_BASELINE:-}
@@ -172,12 +174,15 @@ runonce() {
 # program). The program runs last, for check_reports.
 measure() {
   local dir=$1 with_wc=${2:-} i
-  orv_best= orv_worst= wc_best= wc_worst= base_best= base_worst= rss_kb=
+  orv_best= orv_worst= wc_best= wc_worst= pc_best= pc_worst= base_best= base_worst= rss_kb=
   for ((i = 0; i < runs; i++)); do
     if [ -n "$with_wc" ]; then
       runonce "$dir" wc -w EZYMAIL.LOG
       if [ -z "$wc_best" ] || [ "$run_us" -lt "$wc_best" ]; then wc_best=$run_us; fi
       if [ -z "$wc_worst" ] || [ "$run_us" -gt "$wc_worst" ]; then wc_worst=$run_us; fi
+      runonce "$dir" "$wordcount" EZYMAIL.LOG
+      if [ -z "$pc_best" ] || [ "$run_us" -lt "$pc_best" ]; then pc_best=$run_us; fi
+      if [ -z "$pc_worst" ] || [ "$run_us" -gt "$pc_worst" ]; then pc_worst=$run_us; fi
     fi
     if [ -n "$baseline" ]; then
       runonce "$dir" "$baseline" EZYMAIL.LOG
@@ -249,7 +254,7 @@ fmt_mb() { if [ -n "$1" ]; then awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 102
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 bad_reports=0
-declare -A orv_us orv_max wc_us wc_max base_us base_max rss logsize label
+declare -A orv_us orv_max wc_us wc_max pc_us pc_max base_us base_max rss logsize label
 
 # run_case NAME LABEL GENLOG-OPTIONS AREAS [wc]: generates the board and the
 # log, loads them into the page cache, times the program (and wc -w).
@@ -275,6 +280,8 @@ run_case() {
   if [ -n "$with_wc" ]; then
     wc_us[$name]=$wc_best
     wc_max[$name]=$wc_worst
+    pc_us[$name]=$pc_best
+    pc_max[$name]=$pc_worst
   fi
   if [ -n "$baseline" ]; then
     base_us[$name]=$base_best
@@ -312,9 +319,10 @@ cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null |
 rev=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
 echo
 echo "ORVANTIS benchmark, revision $rev, $(date '+%Y-%m-%d %H:%M')"
-echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') CPUs; logs in the page cache; best of $runs runs, wc -w and orvantis by turns"
+echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') CPUs; logs in the page cache; best of $runs runs, wc -w, the word count and orvantis by turns"
 echo
-printf '%-58s %8s %16s %8s %16s %7s' "case" "log" "orvantis s" "GB/s" "wc -w s" "wc/orv"
+printf '%-58s %8s %16s %8s %16s %7s %16s %8s' "case" "log" "orvantis s" "GB/s" "wc -w s" "wc/orv" \
+  "word count s" "count/orv"
 if [ -n "$baseline" ]; then printf ' %16s %8s' "baseline s" "base/orv"; fi
 echo
 cases=(a b c d0 d1 e f)
@@ -325,12 +333,13 @@ for name in "${cases[@]}"; do
   if [ -n "$w" ]; then
     wtxt="$(fmt_s "$w") ($(fmt_s "${wc_max[$name]}"))"
     rtxt=$(ratio "$w" "$o")
+    ptxt="$(fmt_s "${pc_us[$name]}") ($(fmt_s "${pc_max[$name]}"))"
+    prtxt=$(ratio "${pc_us[$name]}" "$o")
   else
-    wtxt="-"
-    rtxt="-"
+    wtxt="-" rtxt="-" ptxt="-" prtxt="-"
   fi
-  printf '%-58s %8s %16s %8s %16s %7s' "($name) ${label[$name]}" "$(mb "${logsize[$name]}")" \
-    "$(fmt_s "$o") ($(fmt_s "${orv_max[$name]}"))" "$gbs" "$wtxt" "$rtxt"
+  printf '%-58s %8s %16s %8s %16s %7s %16s %8s' "($name) ${label[$name]}" "$(mb "${logsize[$name]}")" \
+    "$(fmt_s "$o") ($(fmt_s "${orv_max[$name]}"))" "$gbs" "$wtxt" "$rtxt" "$ptxt" "$prtxt"
   if [ -n "$baseline" ]; then
     printf ' %16s %8s' "$(fmt_s "${base_us[$name]}") ($(fmt_s "${base_max[$name]}"))" \
       "$(ratio "${base_us[$name]}" "$o")"

@@ -62,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZCHECK(w2.first == w1.first && w2.today == w1.today);
   FUZZCHECK(support::samecounts(t2, t1));
 
+  // The form of the machines without vectors, read bytewise.
+  memsource srcw(log, chunk);
+  dosreader rw(srcw, block);
+  echotags tw;
+  tallylog(rw, today, tw, textwidth::word);
+  FUZZCHECK(support::samecounts(tw, t1));
+
   memsource src3(log, chunk);
   dosreader r3(src3, block);
   model::realreader plainreads(r3);

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "textbytes.h"
+
 namespace orv {
 
 /// A source of raw bytes, read front to back once.
@@ -59,9 +61,6 @@ class memsource : public bytesource {
   std::string_view rest_;
   size_t chunk_ = SIZE_MAX;
 };
-
-/// True for the six white-space bytes of DOS text.
-constexpr bool isblankbyte(unsigned char c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
 
 /// True for the 52 ASCII letters and nothing else.
 inline bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

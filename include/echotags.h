@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "blocktext.h"
+
 namespace orv {
 
 /// Adds two counts modulo 2^64.
@@ -24,28 +26,6 @@ inline int64_t addcount(int64_t a, int64_t b) {
 }
 
 enum class direction { incoming = 0, outgoing = 1 };
-
-template <class Form>
-class blocktext;  // keyscan.h
-
-/// A tag read in place from a block that holds at least `readable` bytes
-/// from its start, however short the tag: its look-up key is then made
-/// from two loads, without a copy. Only a block read in place makes one
-/// (blocktext::padded()), which holds `readable` to how far it reads.
-class paddedtag {
- public:
-  static constexpr ptrdiff_t readable = 8;
-
-  paddedtag() = default;
-  std::string_view view() const { return tag_; }
-
- private:
-  template <class Form>
-  friend class blocktext;
-  explicit paddedtag(std::string_view tag) : tag_(tag) {}
-
-  std::string_view tag_;
-};
 
 /// Counts are 64-bit signed and add modulo 2^64, so no log can make them
 /// overflow into undefined behaviour.
@@ -63,9 +43,12 @@ class echotags {
     int64_t count;
     direction dir;
   };
+  /// The longest tag whose look-up key holds it whole: two words of eight.
+  static constexpr size_t shortlength = 16;
+
   /// Records one entry, as record() would.
   void record(const entry& e) {
-    if (e.tag.view().size() > 16) {
+    if (e.tag.view().size() > shortlength) {
       record(e.tag.view(), e.count, e.dir);
       return;
     }
@@ -121,8 +104,8 @@ class echotags {
 
  private:
   // A tag's look-up key: its length, and two words that hold a tag of up to
-  // 16 bytes whole (up to 8: its bytes, zero-padded, and 0; up to 16: its
-  // first and last eight bytes, overlapping), so that most look-ups settle
+  // shortlength bytes whole (up to 8: its bytes, zero-padded, and 0; up to
+  // 16: its first and last eight bytes, overlapping), so that most look-ups settle
   // in one entry of the index without touching tags.
   struct tagkey {
     uint64_t a;
@@ -130,11 +113,11 @@ class echotags {
     uint64_t len;
     uint64_t hash;
   };
-  // The key of a tag of at most 16 bytes, the same as keyof()'s.
+  // The key of a tag of at most shortlength bytes, the same as keyof()'s.
   static tagkey shortkey(paddedtag padded) {
     const std::string_view tag = padded.view();
     const size_t n = tag.size();
-    assert(n <= 16);
+    assert(n <= shortlength);
     // No branch on the length, which changes from one entry to the next.
     const shortkeymask& m = shortkeymasks[n];
     tagkey k;
@@ -144,7 +127,7 @@ class echotags {
     k.hash = hashof(k.a, k.b, k.len);
     return k;
   }
-  // For a tag of n <= 16 bytes: the bytes of the word from its start that
+  // For a tag of n <= shortlength bytes: the bytes of the word from its start that
   // are the tag's own, and where the second word starts and which of its
   // bytes count (none up to 8 bytes).
   struct shortkeymask {
@@ -152,9 +135,9 @@ class echotags {
     uint64_t b;
     size_t boffset;
   };
-  static constexpr std::array<shortkeymask, 17> shortkeymasks = [] {
-    std::array<shortkeymask, 17> t{};
-    for (size_t n = 0; n <= 16; ++n) {
+  static constexpr std::array<shortkeymask, shortlength + 1> shortkeymasks = [] {
+    std::array<shortkeymask, shortlength + 1> t{};
+    for (size_t n = 0; n <= shortlength; ++n) {
       const size_t own = std::min<size_t>(n, 8);
       uint64_t a = 0;
       for (size_t i = 0; i < own; ++i) {
@@ -175,11 +158,6 @@ class echotags {
     std::array<int64_t, 2> status;
   };
 
-  static uint64_t load8(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
   // Multiplicative hashing: an index position is taken from the top bits
   // of the product, which depend on every bit of the key.
   static uint64_t hashof(uint64_t a, uint64_t b, uint64_t len) {
@@ -192,7 +170,7 @@ class echotags {
   void recordahead(std::span<const entry> batch);
   /// The index position holding `tag`, or the free one where it would go.
   size_t probe(std::string_view tag, const tagkey& k) const {
-    if (k.len <= 16) return probeshort(k);
+    if (k.len <= shortlength) return probeshort(k);
     for (size_t i = home(k.hash);; i = (i + 1) & mask_) {
       const indexentry& e = index_[i];
       if (e.slot == 0 || (e.a == k.a && e.b == k.b && e.len == k.len && tags_[e.slot] == tag)) {
@@ -200,7 +178,8 @@ class echotags {
       }
     }
   }
-  // probe() for a tag of at most 16 bytes: its two words are the whole tag.
+  // probe() for a tag of at most shortlength bytes: its two words are the
+  // whole tag.
   size_t probeshort(const tagkey& k) const {
     for (size_t i = home(k.hash);; i = (i + 1) & mask_) {
       const indexentry& e = index_[i];

@@ -16,47 +16,53 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "blocktext.h"
 #include "dostext.h"
-#include "echotags.h"
 #include "textmasks.h"
-
-// The in-place reads run once for each entry of the log: they must be
-// inlined into the caller's loop, which the compiler's own weighing does
-// not always do.
-#if defined(__GNUC__)
-#define ORV_HOT_INLINE [[gnu::always_inline]] inline
-#else
-#define ORV_HOT_INLINE inline
-#endif
 
 namespace orv {
 
-/// The eight bytes from p as one word, in memory order.
-inline uint64_t load8(const void* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+/// What a key compare finds at a word start: a key (its index), no key, or
+/// a word left open by a CR among its letters or right behind it, which
+/// the block cannot tell about. Held in one int, as cheap to pass.
+class spelled {
+ public:
+  static constexpr spelled nokey() { return spelled(none); }
+  static constexpr spelled open() { return spelled(openword); }
+  static constexpr spelled key(size_t i) { return spelled(static_cast<int>(i)); }
+  constexpr bool iskey() const { return v_ >= 0; }
+  constexpr bool isopen() const { return v_ == openword; }
+  constexpr bool isnokey() const { return v_ == none; }
+  /// The key's index, where iskey().
+  constexpr size_t index() const { return static_cast<size_t>(v_); }
 
-/// Words that the key search looks for: one to four keys of 1 to
+ private:
+  static constexpr int none = -1;
+  static constexpr int openword = -2;
+  constexpr explicit spelled(int v) : v_(v) {}
+  int v_;
+};
+
+/// Words that the key search looks for: one to `mostkeys` keys of 1 to
 /// `longestkey` bytes, none with white space, with at most two distinct
 /// first bytes. A set that breaks these rules throws std::invalid_argument,
 /// so that a constexpr set does not compile. The set refers to the keys'
 /// text, which must outlive it.
 class keyset {
  public:
-  /// The longest key a set may hold: its compare reads two words of eight.
-  static constexpr size_t longestkey = 16;
-  /// The bytes spelledat() reads from a word's start: the longest key and
-  /// the byte behind it.
-  static constexpr size_t spelledreach = longestkey + 1;
+  /// The most keys a set may hold.
+  static constexpr size_t mostkeys = 4;
+  /// The longest key a set may hold (blocktext.h).
+  static constexpr size_t longestkey = orv::longestkey;
+  /// The bytes spelledat() reads from a word's start (blocktext.h).
+  static constexpr size_t spelledreach = orv::spelledreach;
 
   constexpr keyset(std::initializer_list<std::string_view> keys)
       : keyset(std::span(keys.begin(), keys.size())) {}
   constexpr explicit keyset(std::span<const std::string_view> keys) {
-    if (keys.size() == 0 || keys.size() > 4) throw std::invalid_argument("one to four keys");
+    if (keys.size() == 0 || keys.size() > mostkeys) throw std::invalid_argument("too many keys");
     for (std::string_view k : keys) {
-      if (k.empty() || k.size() > longestkey) throw std::invalid_argument("keys of 1 to 16 bytes");
+      if (k.empty() || k.size() > longestkey) throw std::invalid_argument("a key's length");
       for (char c : k) {
         if (isblankbyte(static_cast<unsigned char>(c))) throw std::invalid_argument("white space");
       }
@@ -82,38 +88,37 @@ class keyset {
 
   constexpr size_t size() const { return n_; }
   constexpr std::string_view text(size_t i) const { return keys_[i].text; }
-  /// The length of the set's longest key: a word read keeping one byte
-  /// more is told apart from every key.
-  constexpr size_t longest() const { return longest_; }
+  /// The bytes of a word that a plain read keeps to tell it apart from
+  /// every key of the set: one more than its longest key.
+  constexpr size_t keep() const { return longest_ + 1; }
   /// The bytes a search looks at first: the keys' first bytes, and the few
   /// that differ from them only where they differ from each other.
   textmasks::bytefilter filter() const { return filter_; }
 
-  /// The index of the key equal to `w`, or -1.
-  int find(std::string_view w) const {
+  /// The key equal to `w`, or no key.
+  spelled find(std::string_view w) const {
     for (size_t i = 0; i < n_; ++i) {
-      if (keys_[i].text == w) return static_cast<int>(i);
+      if (keys_[i].text == w) return spelled::key(i);
     }
-    return -1;
+    return spelled::nokey();
   }
 
   /// The key spelled at c, a word start whose byte passes filter(),
-  /// with spelledreach bytes from it readable: its index, -1 for none, -2 when a CR
-  /// among the letters or right behind them leaves it open.
-  int spelledat(const unsigned char* c) const {
+  /// with spelledreach bytes from it readable.
+  spelled spelledat(const unsigned char* c) const {
     // Mostly one key starts with c's byte: the branch on it is well
     // guessed, and the compare then runs ahead of what it depends on.
     for (size_t i = 0; i < n_; ++i) {
       if (keys_[i].first != c[0]) continue;
       // A CR at one key's end or first difference leaves every key open.
-      if (const int k = spelledby(c, i); k != -1) return k;
+      if (const spelled k = spelledby(c, i); !k.isnokey()) return k;
     }
-    return -1;
+    return spelled::nokey();
   }
 
  private:
-  // Whether key i is spelled at c: i, -1 when not, -2 when a CR leaves it open.
-  int spelledby(const unsigned char* c, size_t i) const {
+  // Whether key i is spelled at c.
+  spelled spelledby(const unsigned char* c, size_t i) const {
     const key& k = keys_[i];
     const uint64_t d0 = (load8(c) ^ k.word[0]) & k.mask[0];
     const uint64_t d1 = (load8(c + 8) ^ k.word[1]) & k.mask[1];
@@ -121,8 +126,8 @@ class keyset {
     const size_t m = d0 != 0 ? firstbyte(d0) : d1 != 0 ? 8 + firstbyte(d1) : k.text.size();
     // The bytes before m are the key's, none of them a CR; a CR at m may
     // be dropped to spell the key or end it, so the block cannot tell.
-    if (c[m] == 0x0D) return -2;
-    return m == k.text.size() && isblankbyte(c[m]) ? static_cast<int>(i) : -1;
+    if (iscr(c[m])) return spelled::open();
+    return m == k.text.size() && isblankbyte(c[m]) ? spelled::key(i) : spelled::nokey();
   }
 
   // The bytes [at, at + 8) of k as load8() reads them, zero-padded; or with
@@ -151,49 +156,12 @@ class keyset {
     uint64_t mask[2] = {0, 0};  // 0xFF under each byte of the key
     unsigned char first = 0;
   };
-  key keys_[4] = {};
+  key keys_[mostkeys] = {};
   size_t n_ = 0;
   size_t longest_ = 0;
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
   textmasks::bytefilter filter_;
-};
-
-/// A block's bytes as the in-place reads see them: from any position where
-/// roomat() holds, `ahead` bytes may be looked at. That is the 64 bytes of
-/// a classified chunk and the bytes a key compare reads from a word that
-/// starts among them; a tag that starts among them thus has the
-/// paddedtag::readable bytes from its start in the block too, however short
-/// it is (padded()). `Form` is the classifier's form (textmasks.h).
-template <class Form = textmasks::defaultform>
-class blocktext {
- public:
-  static constexpr ptrdiff_t ahead = 64 + keyset::spelledreach;
-
-  blocktext(const unsigned char* first, const unsigned char* last) : first_(first), last_(last) {}
-  const unsigned char* begin() const { return first_; }
-  const unsigned char* end() const { return last_; }
-  bool roomat(const unsigned char* p) const { return last_ - p >= ahead; }
-  /// The masks of the 64 bytes from p, where roomat(p); firsts as `f` asks.
-  ORV_HOT_INLINE textmasks::masks at(const unsigned char* p, textmasks::bytefilter f = {}) const {
-    return Form::classify(p, f);
-  }
-  /// A tag that starts among the 64 bytes from a position where roomat()
-  /// held: the bytes its look-up key reads from its start are in the block.
-  ORV_HOT_INLINE paddedtag padded(std::string_view tag) const {
-    static_assert(ahead - 64 >= paddedtag::readable);
-    assert(last_ - reinterpret_cast<const unsigned char*>(tag.data()) >= paddedtag::readable);
-    return paddedtag(tag);
-  }
-  /// The candidates of the 64 bytes from p, where roomat(p) and p[-1] is
-  /// readable.
-  ORV_HOT_INLINE uint64_t candidates(const unsigned char* p, textmasks::bytefilter f) const {
-    return Form::candidates(p, f);
-  }
-
- private:
-  const unsigned char* first_;
-  const unsigned char* last_;
 };
 
 /// The masks of the 64 bytes from `base`; no chunk while base is null.
@@ -213,18 +181,20 @@ inline const unsigned char* settlebefore(const unsigned char* from, const unsign
   }
   while (c != from) {
     --c;
-    if (*c != 0x0D && isblankbyte(*c)) return c;
+    if (isseparator(*c)) return c;
   }
   return from;
 }
 
-/// What the key search found: the key's index and its first byte; or -1
-/// and the point the plain reads go on from, white space that is no CR,
-/// or the search's start.
+/// What the key search found: a key, and `at` its first byte; or no key,
+/// and `at` the point the plain reads go on from: white space that is no
+/// CR, or the search's start.
 struct keyhit {
-  int key;
+  spelled found;
   const unsigned char* at;
 };
+/// No key up to `at`.
+constexpr keyhit nokeyupto(const unsigned char* at) { return {spelled::nokey(), at}; }
 
 /// Looks in place for the first word from `from` on that is one of `keys`,
 /// as word reads from `from` would meet it: a word starts at `from` unless
@@ -239,17 +209,19 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
                               const keyset& keys, chunk& c) {
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
-  if (!text.roomat(from)) return {-1, from};
+  if (!text.roomat(from)) return nokeyupto(from);
   c = {from, text.at(from, f)};
-  // A word may start at `from`, bit 0.
-  // A word starts at a byte behind white space, or at `from`; a filter's
-  // byte is no white space but where spelledat() finds no key.
+  // A word may start at `from`, bit 0. The word starts among the filter's
+  // bytes: wordstarts() less its ~blank, as spelledat() finds no key at
+  // white space (spelled so, the loop costs a few instructions less an
+  // entry).
   for (uint64_t s = c.m.firsts & textmasks::behind(c.m.blank, 1); s != 0; s &= s - 1) {
     const auto i = static_cast<unsigned>(std::countr_zero(s));
     // A CR before the word may join it to the one before it.
-    const int k = (textmasks::behind(c.m.cr) >> i & 1) != 0 ? -2 : keys.spelledat(c.base + i);
-    if (k >= 0) return {k, c.base + i};
-    if (k == -2) return {-1, settlebefore(from, c.base + i)};
+    const spelled k =
+        (textmasks::behind(c.m.cr) >> i & 1) != 0 ? spelled::open() : keys.spelledat(c.base + i);
+    if (k.iskey()) return {k, c.base + i};
+    if (k.isopen()) return nokeyupto(settlebefore(from, c.base + i));
   }
   // The chunks behind it, candidates only.
   const unsigned char* base = c.base + 64;
@@ -257,14 +229,64 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   for (; text.roomat(base); base += 64) {
     for (uint64_t s = text.candidates(base, f); s != 0; s &= s - 1) {
       const unsigned char* at = base + std::countr_zero(s);
-      if (at[-1] == 0x0D) return {-1, settlebefore(from, at)};
-      if (!isblankbyte(at[-1])) continue;  // another control byte: inside a word
-      const int k = keys.spelledat(at);
-      if (k >= 0) return {k, at};
-      if (k == -2) return {-1, settlebefore(from, at)};
+      if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
+      if (!isseparator(at[-1])) continue;  // another control byte: inside a word
+      const spelled k = keys.spelledat(at);
+      if (k.iskey()) return {k, at};
+      if (k.isopen()) return nokeyupto(settlebefore(from, at));
     }
   }
-  return {-1, settlebefore(from, base)};
+  return nokeyupto(settlebefore(from, base));
+}
+
+/// The form of the in-place reads on machines without vectors: the key
+/// search and an entry's words go a byte at a time, passing over bytes
+/// that no key starts with a register at a time; where masks are asked for
+/// (settlebefore(), the word reads), the word form gives them. Building
+/// masks of 64 bytes a register at a time costs more there than reading
+/// the few bytes of an entry one by one.
+struct bytewise : textmasks::wordform {};
+
+/// findkey() in the bytewise form: the same hits and the same points to
+/// go on from; `c` is always none.
+ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned char* from,
+                              const keyset& keys, chunk& c) {
+  using namespace textmasks::words;
+  const textmasks::bytefilter f = keys.filter();
+  c.base = nullptr;
+  // A word is looked at where the bytes spelledat() reads are in the block.
+  if (text.last() - from < static_cast<ptrdiff_t>(keyset::spelledreach)) return nokeyupto(from);
+  const unsigned char* const end = text.last() - keyset::spelledreach + 1;
+  // A word may start at `from`.
+  if (textmasks::plain::passes(*from, f)) {
+    const spelled k = keys.spelledat(from);
+    if (k.iskey()) return {k, from};
+    if (k.isopen()) return nokeyupto(from);
+  }
+  for (const unsigned char* p = from + 1; p < end;) {
+    const unsigned char* at = p;
+    if (end - p >= static_cast<ptrdiff_t>(wordbytes)) {
+      // Behind a byte of at most 0x20, as candidates() has it.
+      const word pass = filterbytes(load(p), f);
+      const word before = pass != 0 ? load(p - 1) : 0;
+      const word hits = pass & ~(atleast(before & low7, 0x21) | before);
+      if (hits == 0) {
+        p += wordbytes;
+        continue;
+      }
+      at = p + static_cast<unsigned>(std::countr_zero(hits)) / 8;
+    } else if (!textmasks::plain::passes(*p, f) || p[-1] > 0x20) {
+      ++p;
+      continue;
+    }
+    p = at + 1;
+    if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
+    if (!isseparator(at[-1])) continue;  // another control byte: inside a word
+    const spelled k = keys.spelledat(at);
+    if (k.iskey()) return {k, at};
+    if (k.isopen()) return nokeyupto(settlebefore(from, at));
+  }
+  return nokeyupto(settlebefore(from, end));
 }
 
 /// Reads words, as word() would one after another, until one equals one of

@@ -34,9 +34,11 @@ inline constexpr entrykind entrykinds[] = {
 /// February has 29 days in Gregorian leap years.
 date windowstart(date today);
 
-/// The vector width of the in-place reads: the widest this processor has,
-/// or the one every processor of its kind has. The tally is the same.
-enum class textwidth { widest, narrow };
+/// The width of the in-place reads: the widest vectors this processor has,
+/// the ones every processor of its kind has, or a register's bytes at a
+/// time, as machines without vectors read (where the other two are the
+/// same as it). The tally is the same.
+enum class textwidth { widest, narrow, word };
 
 /// Skips `log` to the first date header on or after the window's first day,
 /// then records every entry from there to the end in `table`. When the log

@@ -1,21 +1,31 @@
 // The classifier of the text readers: 64 bytes of DOS text turned into bit
-// masks, bit i telling about byte i. Only the readers include this header.
+// masks, bit i telling about byte i, by the rules of textbytes.h. Only the
+// readers and their headers include this header.
 //
-// The plain form, the SSE2 form (every x86-64 has SSE2) and the AVX2 form
-// (most x86-64 processors since 2013) stand side by side and must give the
-// same masks; a test holds them to each other. The AVX2 form is compiled
-// for the code that runs it only (the log's tally), which uses it where
-// the processor has it.
+// The plain form (a byte at a time: the rules as written, which the others
+// are held to), the word form (a register's bytes at a time, for machines
+// without vectors: DOS, arm64), the SSE2 form (every x86-64 has SSE2) and
+// the AVX2 form (most x86-64 processors since 2013) stand side by side and
+// must give the same masks; a test holds them to each other. The AVX2 form
+// is compiled for the code that runs it only (the log's tally), which uses
+// it where the processor has it. ORVANTIS_NO_VECTORS (the CMake option
+// ORVANTIS_WORD_FORM) leaves the vector forms out on x86-64 too, so that
+// the form of the other machines can be tested and timed there.
 #ifndef ORVANTIS_TEXTMASKS_H_
 #define ORVANTIS_TEXTMASKS_H_
 
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include <cstring>
+
+#include "textbytes.h"
+
+#if defined(__SSE2__) && !defined(ORVANTIS_NO_VECTORS)
+#define ORVANTIS_SSE2 1
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(ORVANTIS_NO_VECTORS)
 #define ORVANTIS_AVX2 1
 #include <immintrin.h>
 #endif
@@ -70,7 +80,8 @@ constexpr uint64_t crjoins(const masks& m) {
   return m.cr & behind(w) & (w >> 1 | uint64_t{1} << 63);
 }
 
-/// White space that parts words wherever it stands: all of it but CRs.
+/// White space that parts words wherever it stands (isseparator()): all of
+/// it but CRs.
 constexpr uint64_t separators(const masks& m) { return m.blank & ~m.cr; }
 
 /// A few byte values that a key search looks at first: the bytes c with
@@ -94,8 +105,8 @@ inline masks classify(const unsigned char* p, bytefilter f) {
   masks m{0, 0, 0};
   for (unsigned i = 0; i < 64; ++i) {
     const unsigned char c = p[i];
-    m.blank |= uint64_t{c == 0x20 || (c >= 0x09 && c <= 0x0D)} << i;
-    m.cr |= uint64_t{c == 0x0D} << i;
+    m.blank |= uint64_t{isblankbyte(c)} << i;
+    m.cr |= uint64_t{iscr(c)} << i;
     m.firsts |= uint64_t{passes(c, f)} << i;
   }
   return m;
@@ -111,7 +122,91 @@ inline uint64_t candidates(const unsigned char* p, bytefilter f) {
 
 }  // namespace plain
 
-#if defined(__SSE2__)
+// The word form: the bytes of one register at a time, each test a few
+// additions and masks on the whole word (its bytes' top bits), the top bits
+// then gathered into the mask by one multiplication. A register of the
+// machine's own width: 32 bits on DOS, 64 on arm64.
+namespace words {
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using word = uint64_t;
+#else
+using word = uint32_t;
+#endif
+constexpr unsigned wordbytes = sizeof(word);
+static_assert(std::endian::native == std::endian::little, "the masks take byte 0 as bit 0");
+
+/// `b` in every byte of a word.
+constexpr word each(unsigned char b) { return static_cast<word>(~word{0} / 0xFF * b); }
+constexpr word top = each(0x80);
+constexpr word low7 = each(0x7F);
+
+inline word load(const unsigned char* p) {
+  word v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+/// The top bit of each byte of w that is 0.
+constexpr word zerobytes(word w) { return ~(((w & low7) + low7) | w) & top; }
+/// The top bit of each byte of w that is `b`.
+constexpr word bytesequal(word w, unsigned char b) { return zerobytes(w ^ each(b)); }
+/// The top bit of each byte of w that is below 0x80 and at least n, 0 < n
+/// <= 0x80: n - 1 added to a byte of 7 bits carries into its top bit, never
+/// into the next byte.
+constexpr word atleast(word w7, unsigned char n) { return (w7 + each(0x80 - n)) & top; }
+/// The top bits of w's bytes as the low wordbytes bits, bit i for byte i:
+/// the multiplication moves the top bit of byte i to bit 8 * wordbytes -
+/// wordbytes + i, and none of its sums carries.
+constexpr unsigned gather(word topbits) {
+  constexpr word spread = static_cast<word>(0x0002040810204081ull);  // 2^(7j), j < wordbytes
+  return static_cast<unsigned>((topbits * spread) >> (8 * wordbytes - wordbytes));
+}
+
+constexpr word blankbytes(word w) {
+  const word w7 = w & low7;
+  return ((atleast(w7, 0x09) & ~atleast(w7, 0x0E) & ~w) | bytesequal(w, 0x20));
+}
+constexpr word filterbytes(word w, bytefilter f) {
+  return bytesequal(w | each(f.spread), f.value);
+}
+
+inline masks classify(const unsigned char* p, bytefilter f) {
+  masks m{0, 0, 0};
+  // Half a chunk at a time, in 32 bits: on DOS the 64-bit masks cost two
+  // registers each, and are put together once.
+  for (unsigned half = 0; half < 2; ++half) {
+    uint32_t blank = 0;
+    uint32_t cr = 0;
+    uint32_t firsts = 0;
+    for (unsigned i = 0; i < 32; i += wordbytes) {
+      const word w = load(p + 32 * half + i);
+      blank |= gather(blankbytes(w)) << i;
+      cr |= gather(bytesequal(w, 0x0D)) << i;
+      firsts |= gather(filterbytes(w, f)) << i;
+    }
+    m.blank |= uint64_t{blank} << (32 * half);
+    m.cr |= uint64_t{cr} << (32 * half);
+    m.firsts |= uint64_t{firsts} << (32 * half);
+  }
+  return m;
+}
+
+inline uint64_t candidates(const unsigned char* p, bytefilter f) {
+  uint64_t bits = 0;
+  for (unsigned i = 0; i < 64; i += wordbytes) {
+    // Mostly no byte of a word passes the filter: one test tells.
+    if (const word pass = filterbytes(load(p + i), f); pass != 0) {
+      const word before = load(p + i - 1);
+      const word low = ~(atleast(before & low7, 0x21) | before) & top;  // at most 0x20
+      bits |= uint64_t{gather(pass & low)} << i;
+    }
+  }
+  return bits;
+}
+
+}  // namespace words
+
+#if defined(ORVANTIS_SSE2)
 namespace sse2 {
 
 inline masks classify(const unsigned char* p, bytefilter f) {
@@ -152,11 +247,17 @@ inline uint64_t candidates(const unsigned char* p, bytefilter f) {
 using sse2::candidates;
 using sse2::classify;
 #else
-using plain::candidates;
-using plain::classify;
+using words::candidates;
+using words::classify;
 #endif
 
 /// The forms as types, for code that is compiled once for each.
+struct wordform {
+  static masks classify(const unsigned char* p, bytefilter f) { return words::classify(p, f); }
+  static uint64_t candidates(const unsigned char* p, bytefilter f) {
+    return words::candidates(p, f);
+  }
+};
 struct defaultform {
   static masks classify(const unsigned char* p, bytefilter f) { return textmasks::classify(p, f); }
   static uint64_t candidates(const unsigned char* p, bytefilter f) {

@@ -60,6 +60,11 @@ Every Ezycom version is read (1.02, and 1.10 to 2.00).\n\
 .\n\
 The package holds a systemd timer for the weekly run of one board,\n\
 installed but not enabled; its settings are in /etc/default/orvantis.")
+# The target's architecture, not the build machine's: a cross build with
+# cmake/aarch64-linux-gnu.cmake makes orvantis_<version>_arm64.deb.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 # The maintainer scripts are those Debian's own packages carry for units
 # installed but not enabled (as dh_installsystemd --no-enable writes them,
 # but that an upgrade restarts the timer only, never a weekly run in

@@ -20,7 +20,7 @@ echotags::tagkey echotags::keyof(std::string_view tag) {
   if (n <= 8) {
     unsigned char bytes[8] = {};
     if (n != 0) std::memcpy(bytes, p, n);
-    k.a = load8(reinterpret_cast<const char*>(bytes));
+    k.a = load8(bytes);
     k.b = 0;
     k.hash = hashof(k.a, k.b, k.len);
     return k;
@@ -45,7 +45,7 @@ void echotags::recordahead(std::span<const entry> batch) {
   tagkey keys[ahead];
   auto start = [&](size_t i) {
     const std::string_view tag = batch[i].tag.view();
-    keys[i % ahead] = tag.size() > 16 ? keyof(tag) : shortkey(batch[i].tag);
+    keys[i % ahead] = tag.size() > shortlength ? keyof(tag) : shortkey(batch[i].tag);
 #if defined(__GNUC__)
     __builtin_prefetch(&index_[home(keys[i % ahead].hash)]);
 #endif

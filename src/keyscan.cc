@@ -4,30 +4,22 @@
 
 namespace orv {
 
-namespace {
-
-// A word read keeping one byte more than the longest key any set may hold
-// is told apart from every key of every set.
-constexpr size_t wordkeep = keyset::longestkey + 1;
-
-}  // namespace
-
 int findword(dosreader& r, const keyset& keys) {
   std::string w;
   for (;;) {
-    int k = -1;
+    spelled k = spelled::nokey();
     r.inplace([&](const unsigned char* first, const unsigned char* last) {
       chunk c;
-      const keyhit h = findkey(blocktext(first, last), first, keys, c);
-      if (h.key < 0) return h.at;
-      k = h.key;
-      return h.at + keys.text(static_cast<size_t>(k)).size();
+      const keyhit h = findkey(blocktext<>(last), first, keys, c);
+      if (!h.found.iskey()) return h.at;
+      k = h.found;
+      return h.at + keys.text(k.index()).size();
     });
-    if (k >= 0) return k;
+    if (k.iskey()) return static_cast<int>(k.index());
     // The block could not tell about the next word: it is read the plain
     // way, and the search goes on in place behind it.
-    if (!r.word(w, wordkeep)) return -1;
-    if (k = keys.find(w); k >= 0) return k;
+    if (!r.word(w, keys.keep())) return -1;
+    if (k = keys.find(w); k.iskey()) return static_cast<int>(k.index());
   }
 }
 

@@ -37,10 +37,6 @@ constexpr keyset entrykeys = [] {
   for (size_t i = 0; i < keys.size(); ++i) keys[i] = entrykinds[i].key;
   return keyset(keys);
 }();
-// A word read keeping one byte more than the longest key is told apart
-// from every key.
-constexpr size_t entrykeep = entrykeys.longest() + 1;
-
 // An entry behind its key, word by word: the count first (word 0), the tag
 // last, and between them words that carry nothing ("messages to").
 constexpr int tagword = 3;
@@ -55,8 +51,8 @@ constexpr unsigned outgoingkeys = [] {
   }
   return bits;
 }();
-direction directionof(int key) {
-  return (outgoingkeys >> key & 1) != 0 ? direction::outgoing : direction::incoming;
+direction directionof(spelled key) {
+  return (outgoingkeys >> key.index() & 1) != 0 ? direction::outgoing : direction::incoming;
 }
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
@@ -210,68 +206,125 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
   return wordsat(q, text.at(q), out);
 }
 
+// readentry() in the bytewise form: the words one byte at a time from q,
+// the white space behind the key. Any CR but one behind the tag with white
+// space behind it leaves the entry to the plain reads, as do words that
+// run too near the block's end for the tag's look-up key.
+ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned char* q, const chunk&,
+                              entrywords& out) {
+  // The bytes: 0 word bytes, 1 white space that is no CR, 2 CR.
+  static constexpr std::array<unsigned char, 256> kinds = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      t[c] = iscr(b) ? 2 : isblankbyte(b) ? 1 : 0;
+    }
+    return t;
+  }();
+  // A tag that starts before `stop` has its look-up key's bytes and the
+  // byte behind a CR that ends it in the block.
+  if (text.last() - q <= paddedtag::readable + 1) return false;
+  const unsigned char* const stop = text.last() - (paddedtag::readable + 1);
+  const unsigned char* p = q;
+  // The next word, [start, p); false where the plain reads must decide.
+  auto nextword = [&](const unsigned char*& start) {
+    while (p != stop && kinds[*p] == 1) ++p;
+    if (p == stop || kinds[*p] == 2) return false;
+    start = p;
+    while (p != stop && kinds[*p] == 0) ++p;
+    return p != stop;
+  };
+  const unsigned char* start;
+  if (!nextword(start) || kinds[*p] == 2) return false;
+  out.count = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+  out.countend = p;
+  for (int i = 1; i < tagword; ++i) {
+    if (!nextword(start) || kinds[*p] == 2) return false;
+  }
+  if (!nextword(start)) return false;
+  // A CR behind the tag ends it where white space that is no CR follows.
+  if (kinds[*p] == 2 && kinds[p[1]] != 1) return false;
+  out.tag = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
+  out.end = p;
+  return true;
+}
+
+// Where the in-place tally stopped: the plain reads go on at `at`; with a
+// key, the entry of the key just read there is theirs to read; with none,
+// the next word is still to be read.
+struct stopped {
+  const unsigned char* at;
+  spelled key;
+};
+
 // Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about. Returns where the plain reads go on; `key` is
-// then the key just read, or -1 when the next word is still to be read.
+// the block cannot tell about.
 template <class Form>
-ORV_HOT_INLINE const unsigned char* tallyinplace(const blocktext<Form>& text,
-                                                 const unsigned char* p, echotags::entrybatch& out,
-                                                 int& key) {
+ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
+                                    echotags::entrybatch& out) {
   for (;;) {
     chunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
-    if (hit.key < 0) return hit.at;
-    const unsigned char* q = hit.at + entrykeys.text(static_cast<size_t>(hit.key)).size();
+    if (!hit.found.iskey()) return {hit.at, spelled::nokey()};
+    const unsigned char* q = hit.at + entrykeys.text(hit.found.index()).size();
     entrywords e;
-    if (!readentry(text, q, c, e)) {
-      key = hit.key;
-      return q;
-    }
+    if (!readentry(text, q, c, e)) return {q, hit.found};
     int64_t count;
     if (!countword::valueof(e.count, count)) {
       p = e.countend;
       continue;
     }
-    out.add({text.padded(e.tag), count, directionof(hit.key)});
+    out.add({text.padded(e.tag), count, directionof(hit.found)});
     p = e.end;
   }
 }
 
 // tallyinplace() over a block, once compiled for every processor and once
 // for those with AVX2: there every call is inlined (gnu::flatten), so that
-// the whole loop is compiled for AVX2, the classifier's form with it.
-const unsigned char* tallyblock(const unsigned char* first, const unsigned char* last,
-                                echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext(first, last), first, out, key);
+// the whole loop is compiled for AVX2, the classifier's form with it. Where
+// the vector forms are built, once more in the word form.
+#if defined(ORVANTIS_SSE2)
+stopped tallyblock(const unsigned char* first, const unsigned char* last,
+                   echotags::entrybatch& out) {
+  return tallyinplace(blocktext<>(last), first, out);
+}
+#endif
+stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last,
+                           echotags::entrybatch& out) {
+  return tallyinplace(blocktext<bytewise>(last), first, out);
 }
 #if defined(ORVANTIS_AVX2)
-[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] const unsigned char* tallyblockavx2(
-    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out, int& key) {
-  return tallyinplace(blocktext<textmasks::avx2form>(first, last), first, out, key);
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(
+    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out) {
+  return tallyinplace(blocktext<textmasks::avx2form>(last), first, out);
 }
 #endif
 
 void tally(dosreader& log, echotags& table, textwidth width) {
-  auto* scan = tallyblock;
+  // Machines without vectors read bytewise.
+  auto* scan = tallyblockbytewise;
+  static_cast<void>(width);
+#if defined(ORVANTIS_SSE2)
+  if (width != textwidth::word) scan = tallyblock;
+#endif
 #if defined(ORVANTIS_AVX2)
   if (width == textwidth::widest && textmasks::avx2::usable()) scan = tallyblockavx2;
-#else
-  static_cast<void>(width);
 #endif
   echotags::entrybatch batch(table);
   std::string word;
   while (!log.metend()) {
-    int key = -1;
+    spelled key = spelled::nokey();
     log.inplace([&](const unsigned char* first, const unsigned char* last) {
-      const unsigned char* settled = scan(first, last, batch, key);
+      const stopped s = scan(first, last, batch);
       batch.flush();  // the entries point into the block
-      return settled;
+      key = s.key;
+      return s.at;
     });
-    if (key < 0) {
+    if (!key.iskey()) {
       // The word the block could not tell about, read the plain way.
-      if (!log.word(word, entrykeep)) return;
+      if (!log.word(word, entrykeys.keep())) return;
       key = entrykeys.find(word);
-      if (key < 0) continue;
+      if (!key.iskey()) continue;
     }
     countword count;
     if (!log.eachword([&](const unsigned char* b, const unsigned char* e) { count.feed(b, e); }))

@@ -73,7 +73,7 @@ TEST(EchoTags, EntriesReadInPlaceMeetTheSameSlots) {
     for (const std::string& tag : tags) buffer += tag;
     buffer += std::string(blocktext<>::ahead, ' ');
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
-    const blocktext text(bytes, bytes + buffer.size());
+    const blocktext<> text(bytes + buffer.size());
     echotags::entrybatch batch(t);
     size_t at = 0;
     for (const std::string& tag : tags) {

@@ -40,8 +40,9 @@ TEST(KeySearch, KeySetsOutsideTheRulesThrow) {
     EXPECT_THROW(make(), std::invalid_argument);
   }
   const keyset nul{std::string_view("\0x", 2), "y"};
-  EXPECT_EQ(0, nul.find(std::string_view("\0x", 2)));
-  EXPECT_EQ(1, nul.find("y"));
+  EXPECT_EQ(0u, nul.find(std::string_view("\0x", 2)).index());
+  EXPECT_EQ(1u, nul.find("y").index());
+  EXPECT_FALSE(nul.find("x").iskey());
 }
 
 // An in-place search over a block read to its very last byte has nothing
@@ -55,9 +56,12 @@ TEST(KeySearch, AtTheEndOfAFullBlockFindsNothingInPlace) {
   ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
   r.inplace([&](const unsigned char* first, const unsigned char* last) {
     chunk c;
-    const keyhit h = findkey(blocktext(first, last), first, entrykeys, c);
-    EXPECT_EQ(-1, h.key);
+    const keyhit h = findkey(blocktext<>(last), first, entrykeys, c);
+    EXPECT_FALSE(h.found.iskey());
     EXPECT_EQ(first, h.at);
+    const keyhit b = findkey(blocktext<bytewise>(last), first, entrykeys, c);
+    EXPECT_FALSE(b.found.iskey()) << "bytewise";
+    EXPECT_EQ(first, b.at) << "bytewise";
     return h.at;
   });
   EXPECT_EQ(0, findword(r, entrykeys));

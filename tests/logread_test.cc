@@ -61,16 +61,16 @@ TEST(Window, FirstDayIsSixDaysBack) {
 }
 
 // The tally of `log` for 18 January 1993 (window from 12-1-1993) as
-// "TAG in/out=total;" per slot, with blocks of `block` bytes. Both vector
-// widths must give it, and so must the log with white space behind it,
+// "TAG in/out=total;" per slot, with blocks of `block` bytes. Every width
+// of the reads must give it, and so must the log with white space behind it,
 // which changes no word but lets the entries be read in place (a short log
 // is read the plain way only).
 std::string tallyof(std::string_view log, date today = {18, 1, 1993},
                     size_t block = dosreader::blocksize) {
   const std::string padded = std::string(log) + std::string(2 * blocktext<>::ahead, ' ');
-  std::string out[2][2];
+  std::string out[2][3];
   for (int pad = 0; pad < 2; ++pad) {
-    for (textwidth width : {textwidth::widest, textwidth::narrow}) {
+    for (textwidth width : {textwidth::widest, textwidth::narrow, textwidth::word}) {
       memsource src(pad == 0 ? log : std::string_view(padded));
       dosreader r(src, block);
       echotags t;
@@ -80,9 +80,12 @@ std::string tallyof(std::string_view log, date today = {18, 1, 1993},
       out[pad][static_cast<int>(width)] = support::tallytext(t);
     }
   }
-  EXPECT_EQ(out[0][0], out[0][1]) << "the widths differ";
+  for (int pad = 0; pad < 2; ++pad) {
+    for (int width = 1; width < 3; ++width) {
+      EXPECT_EQ(out[pad][0], out[pad][width]) << "width " << width << (pad ? ", read in place" : "");
+    }
+  }
   EXPECT_EQ(out[0][0], out[1][0]) << "read in place, with white space behind";
-  EXPECT_EQ(out[1][0], out[1][1]) << "the widths differ, read in place";
   return out[0][0];
 }
 
@@ -204,6 +207,25 @@ TEST(Tally, EveryKeyCountsTheSameAcrossBlockSeams) {
   }
 }
 
+// A CR at the last byte of the chunk classified behind the key, with a
+// word byte behind it in the next chunk: the CR joins the tag to it. The
+// masks cannot see the byte behind the chunk and must take it for a word
+// byte; tags short and long.
+TEST(Tally, CrAtTheEndOfTheTagsChunkJoinsTheByteBehindIt) {
+  for (size_t taglen : {1, 8, 16, 17, 40, 56}) {
+    // From the white space behind the key: " 5 ", a word, " b ", the tag,
+    // the CR at byte 63, then "X".
+    const std::string filler(57 - taglen, 'a');
+    const std::string tag(taglen, 'T');
+    const std::string entry = "Tossed 5 " + filler + " b " + tag + "\rX \r\n";
+    ASSERT_EQ(6 + 63, entry.find('\r'));
+    for (const std::string& before : {std::string(""), std::string("  "), std::string(70, ' ')}) {
+      const std::string log = std::string(kopen) + before + entry + std::string(200, ' ');
+      EXPECT_EQ(tag + "X 5/0=5;", tallyof(log)) << taglen << " bytes, " << before.size() << " before";
+    }
+  }
+}
+
 // Enough tags for the index to outgrow the caches midway, so that the
 // entries read in place are recorded both ways: their slots and counts are
 // those of a plain tally of the same entries.
@@ -278,9 +300,8 @@ TEST(Tally, AgreesWithAPlainTallyOfTheModel) {
     memsource src(log, chunk);
     dosreader r(src, block);
     echotags got;
-    // Both vector widths, where the processor has two, with whole and
-    // chunked source reads each.
-    const textwidth width = round / 2 % 2 == 0 ? textwidth::widest : textwidth::narrow;
+    // Every width of the reads, with whole and chunked source reads each.
+    const textwidth width = static_cast<textwidth>(round / 2 % 3);
     tallylog(r, {18, 1, 1993}, got, width);
     model::plainreader m(log);
     echotags want;

@@ -39,13 +39,11 @@ void agreeswithplain() {
   }
 }
 
-// The form every processor runs: SSE2 on x86-64, else the plain one.
-TEST(TextMasks, DefaultFormAgreesWithPlain) {
-#if !defined(__SSE2__)
-  GTEST_SKIP() << "no SSE2: the default form is the plain one";
-#endif
-  agreeswithplain<textmasks::defaultform>();
-}
+// The form every processor runs: SSE2 on x86-64, else the word form.
+TEST(TextMasks, DefaultFormAgreesWithPlain) { agreeswithplain<textmasks::defaultform>(); }
+
+// The form of the machines without vectors, run wherever the tests run.
+TEST(TextMasks, WordFormAgreesWithPlain) { agreeswithplain<textmasks::wordform>(); }
 
 TEST(TextMasks, Avx2FormAgreesWithPlain) {
 #if defined(ORVANTIS_AVX2)

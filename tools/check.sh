@@ -39,6 +39,9 @@ tools/wintest.sh build
 # CI=true, it fails instead).
 tools/dostest.sh build
 
+# The arm64 build under qemu-user the same way, its unit tests too.
+tools/armtest.sh build
+
 # The ZIP archives, in build-dist/ (with zip and groff; without them
 # tools/disttest.sh says that it skipped the archives).
 if command -v zip >/dev/null 2>&1 && command -v groff >/dev/null 2>&1; then

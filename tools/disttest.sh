@@ -475,6 +475,67 @@ cronrun() {
     /bin/sh -c "$cmd" <"$scratch/cron.stdin" >"$scratch/cron.out" 2>&1)
 }
 
+# --- the Debian package for arm64 ------------------------------------------
+# Cross-built with cmake/aarch64-linux-gnu.cmake, checked against the amd64
+# package of package() above: the same files, every one but the program
+# byte for byte the same, the same control fields but the architecture and
+# what follows from it, lintian's findings the same; the program is arm64,
+# stripped, and runs from it under qemu-user with the same reports.
+packagearm64() {
+  local amd=$scratch/pkgroot
+  [ -d "$amd" ] || { skip "the arm64 package" "no amd64 package to hold it to"; return 0; }
+  findaarch64 || { skip "the arm64 package" "$missing"; return 0; }
+  have qemu-aarch64 || { skip "the arm64 package" "no qemu-aarch64 (Debian: qemu-user)"; return 0; }
+  local abuild=build-disttest-arm64
+  { cmake -S . -B "$abuild" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+      -DCMAKE_BUILD_TYPE=Release -DORVANTIS_WERROR=ON &&
+    cmake --build "$abuild" -j "$jobs" --target package; } >"$scratch/cpack-arm64.log" 2>&1 ||
+    { cat "$scratch/cpack-arm64.log" >&2; fail "the arm64 package target"; return 0; }
+  local deb=$abuild/orvantis_${version}_arm64.deb
+  [ -f "$deb" ] || { fail "no $deb"; return 0; }
+  local amddeb=$build/orvantis_${version}_$(dpkg --print-architecture).deb field
+  [ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || fail "the arm64 package's architecture"
+  for field in Package Version Maintainer Section Priority Description; do
+    [ "$(dpkg-deb -f "$deb" "$field")" = "$(dpkg-deb -f "$amddeb" "$field")" ] ||
+      fail "the arm64 package's $field differs from the amd64 one's"
+  done
+  dpkg-deb -f "$deb" Depends | grep -q 'libstdc++6' || fail "the arm64 package's dependencies"
+  dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | grep -qx /etc/default/orvantis ||
+    fail "arm64: /etc/default/orvantis is no conffile"
+
+  local lflags=() lstatus=0
+  [ "$(id -u)" -eq 0 ] && lflags=(--allow-root)
+  lintian "${lflags[@]}" --display-info "$deb" >"$scratch/lintian-arm64.txt" 2>&1 || lstatus=$?
+  echo "disttest.sh: lintian $(basename "$deb"): $(grep -c '^[EWIPX]:' "$scratch/lintian-arm64.txt" || true) finding(s)"
+  if [ "$lstatus" -ne 0 ] || ! diff <(sort "$scratch/lintian.txt") <(sort "$scratch/lintian-arm64.txt") >&2; then
+    fail "lintian finds in the arm64 package what it does not in the amd64 one (status $lstatus)"
+  else
+    ok "lintian: the arm64 package's findings are the amd64 one's"
+  fi
+
+  local arm=$scratch/pkgroot-arm64 f
+  dpkg -x "$deb" "$arm"
+  if ! diff <(cd "$amd" && find . | sort) <(cd "$arm" && find . | sort) >&2; then
+    fail "the arm64 package's files are not the amd64 one's"
+  fi
+  while IFS= read -r f; do
+    [ "$f" = ./usr/bin/orvantis ] || cmp -s "$amd/$f" "$arm/$f" || fail "arm64: $f differs"
+  done < <(cd "$amd" && find . -type f)
+  if have readelf; then
+    readelf -h "$arm/usr/bin/orvantis" | grep -q 'AArch64' || fail "the arm64 program is no arm64 program"
+    if readelf -S "$arm/usr/bin/orvantis" | grep -q '\.symtab'; then fail "the arm64 program is not stripped"; fi
+  fi
+  "$root/tools/qemu-run.sh" "$arm/usr/bin/orvantis" --version | grep -q "^ORVANTIS $version " ||
+    fail "arm64: orvantis --version"
+  newboard "$scratch/pkgboard-arm64"
+  (cd "$scratch/pkgboard-arm64" && ORVANTIS_BOARD= ORVANTIS_PHONE= "$root/tools/qemu-run.sh" \
+    "$arm/usr/bin/orvantis" EZYMAIL.LOG >/dev/null) || fail "the packaged arm64 program's run"
+  samereports "$scratch/pkgboard-arm64" && ok "the packaged arm64 program's reports" ||
+    fail "the packaged arm64 program's reports"
+  ok "the arm64 package"
+  return 0
+}
+
 # --- the plain install and the cron line ---------------------------------
 plaininstall() {
   configure
@@ -706,7 +767,7 @@ archives() {
 
 for part in "${parts[@]}"; do
   case $part in
-    package) package ;;
+    package) package && packagearm64 ;;
     install) plaininstall ;;
     archives) archives ;;
     *) echo "disttest.sh: no part $part" >&2; exit 1 ;;

@@ -82,7 +82,7 @@ int plainreader::findword(const keyset& keys) {
   std::string w;
   for (;;) {
     if (!word(w)) return -1;
-    if (int k = keys.find(w); k >= 0) return k;
+    if (const spelled k = keys.find(w); k.iskey()) return static_cast<int>(k.index());
   }
 }
 

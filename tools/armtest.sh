@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The arm64 Linux build under qemu-user: cross-builds orvantis and its unit
+# tests (build-arm64/) with Debian's aarch64 GCC, runs the unit tests under
+# qemu-aarch64, and the whole-program tests of a Linux build on the arm64
+# orvantis (ORVANTIS_TEST_BIN), each run through tools/qemu-run.sh
+# (ORVANTIS_TEST_LAUNCHER), which gives the guest the date of the host's
+# faketime through the guest's own libfaketime.
+#
+#   tools/armtest.sh [linux-build-dir]     # default build/
+#
+# Without the cross compiler, qemu-user or the arm64 libraries the script
+# says that it skipped the arm64 tests and exits 0; in CI (CI=true) that is
+# a failure. Debian packages: g++-aarch64-linux-gnu, qemu-user, and after
+# dpkg --add-architecture arm64: libgtest-dev:arm64, libfaketime:arm64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=${1:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "armtest.sh: cannot run the arm64 tests in CI: $1" >&2
+    exit 1
+  fi
+  echo "armtest.sh: SKIPPED the arm64 tests: $1" >&2
+  exit 0
+}
+
+. tools/toolchains.sh
+findaarch64 || skip "$missing"
+command -v qemu-aarch64 >/dev/null 2>&1 || skip "no qemu-aarch64 (Debian: qemu-user)"
+[ -f /usr/lib/aarch64-linux-gnu/cmake/GTest/GTestConfig.cmake ] ||
+  skip "no GoogleTest for arm64 (Debian: libgtest-dev:arm64)"
+[ -f /usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1 ] ||
+  skip "no libfaketime for arm64 (Debian: libfaketime:arm64)"
+command -v faketime >/dev/null 2>&1 || skip "no faketime"
+
+# The Linux test binary, and the arm64 build with its board name and
+# telephone number, which the expected reports depend on.
+nativetests "$native"
+cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake "${targetoptions[@]}" \
+  -DORVANTIS_TESTS=ON
+cmake --build build-arm64 -j "$jobs"
+
+# The unit tests in the arm64 test binary; the whole-program cases (label
+# "program", tests/CMakeLists.txt) from the Linux test binary, on the arm64
+# program. Under qemu-user a file-size limit that a program ignores the
+# signal of hangs its write instead of failing it: that case is left out,
+# and said.
+unfit='^PostReports\.FailuresLeaveNoPartialPacket$'
+echo "armtest.sh: not run under qemu-user: PostReports.FailuresLeaveNoPartialPacket (a file-size limit hangs the write)" >&2
+ctest --test-dir build-arm64 -j "$jobs" --output-on-failure -LE program -E "$unfit" --timeout 300
+export ORVANTIS_TEST_BIN=$PWD/build-arm64/orvantis ORVANTIS_TEST_LAUNCHER=$PWD/tools/qemu-run.sh \
+  ORVANTIS_TEST_TARGET=arm64
+# A memory limit would bind qemu and its translator, not the program.
+limited='^HostileMemory\.'
+echo "armtest.sh: not run under qemu-user: HostileMemory.* (a memory limit binds qemu, not the program)" >&2
+ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program -E "$limited"
