@@ -27,7 +27,8 @@ die() {
   exit 1
 }
 command -v qemu-aarch64 >/dev/null 2>&1 || die "no qemu-aarch64 (Debian: qemu-user)"
-command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || die "no aarch64-linux-gnu-g++ (Debian: g++-aarch64-linux-gnu)"
+. "$root/tools/toolchains.sh"
+findaarch64 || die "$missing"
 arm=$root/build-arm64-bench
 if [ ! -x "$arm/orvantis" ] || [ ! -x "$arm/bench/wordcount" ]; then
   cmake -S "$root" -B "$arm" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
@@ -39,7 +40,7 @@ if [ ! -x "$root/build-bench/bench/genlog" ] || [ ! -x "$root/build-bench/orvant
   cmake --build "$root/build-bench" -j "$jobs" --target orvantis genlog genareas >/dev/null
 fi
 linux=$root/build-bench/orvantis
-qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+qemu=(qemu-aarch64 -L "$aarch64_sysroot")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvarmbench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

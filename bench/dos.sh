@@ -29,9 +29,9 @@ die() {
   exit 1
 }
 command -v dosbox >/dev/null 2>&1 || die "no dosbox (Debian: dosbox)"
+. "$root/tools/toolchains.sh"
+finddjgpp || die "$missing"
 if [ ! -f "$root/build-bench-dos/ORVANTIS.EXE" ]; then
-  . "$root/tools/toolchains.sh"
-  finddjgpp || die "$missing"
   cmake -S "$root" -B "$root/build-bench-dos" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/djgpp.cmake" \
     -DCMAKE_BUILD_TYPE=Release "-DDJGPP_PREFIX=$djgpp_prefix" >/dev/null
   cmake --build "$root/build-bench-dos" -j "$jobs" --target orvantis >/dev/null
@@ -42,8 +42,6 @@ if [ ! -x "$root/build-bench/bench/genlog" ] || [ ! -x "$root/build-bench/orvant
 fi
 exe=$root/build-bench-dos/ORVANTIS.EXE
 wordcount=$root/build-bench-dos/WORDCNT.EXE
-. "$root/tools/toolchains.sh"
-finddjgpp || die "$missing"
 "$djgpp_prefix/bin/$djgpp_triple-g++" -O2 "$root/bench/wordcount.cc" -o "$wordcount"
 linux=$root/build-bench/orvantis
 run=$root/tools/dosbox-run.sh
