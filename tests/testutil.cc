@@ -64,15 +64,16 @@ bool matches(std::string_view pattern, std::string_view name) {
 
 // Only the cases of the whole-program suites (tests/CMakeLists.txt, which
 // labels them "program") run on the other targets: a run of the program
-// from any other suite is a failure, so that it cannot go untested there.
-void expectprogramsuite() {
+// from any other suite is a failure, so that it cannot go untested there;
+// the program is then not run at all.
+bool expectprogramsuite() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  if (info == nullptr) return;
+  if (info == nullptr) return true;
   const std::string_view suite = info->test_suite_name();
   std::string_view suites = ORVANTIS_PROGRAM_SUITES;
   while (!suites.empty()) {
     const size_t colon = std::min(suites.find(':'), suites.size());
-    if (matches(suites.substr(0, colon), suite)) return;
+    if (matches(suites.substr(0, colon), suite)) return true;
     suites.remove_prefix(std::min(colon + 1, suites.size()));
   }
   ADD_FAILURE() << info->test_suite_name() << "." << info->name()
@@ -80,6 +81,7 @@ void expectprogramsuite() {
                 << ORVANTIS_PROGRAM_SUITES
                 << "): move the case into one of them, or add its suite to program_suites in "
                    "tests/CMakeLists.txt, so that the Windows, DOS and arm64 runs take it";
+  return false;
 }
 
 }  // namespace
@@ -179,7 +181,7 @@ std::string cannotholdtogether(const std::vector<std::string>& names) {
 
 runresult runbinary(const std::vector<std::string>& args, date today,
                     const std::vector<std::string>& env, const std::string& clock) {
-  expectprogramsuite();
+  if (!expectprogramsuite()) return {};
   std::string cmd = "env";
   // libfaketime is preloaded ahead of the sanitizer runtime; let ASan allow it.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -259,7 +261,7 @@ std::pair<std::string, int> forked(const std::function<void()>& child) {
 // first.
 runresult runmeasured(const std::vector<std::string>& args, date today,
                       const std::vector<std::string>& env) {
-  expectprogramsuite();
+  if (!expectprogramsuite()) return {};
 #ifdef __GLIBC__
   malloc_trim(0);
 #endif
@@ -288,7 +290,7 @@ runresult runmeasured(const std::vector<std::string>& args, date today,
 
 runresult runlimited(const std::vector<std::string>& args, size_t addressbytes, date today,
                      const std::vector<std::string>& env) {
-  expectprogramsuite();
+  if (!expectprogramsuite()) return {};
   const std::string l = launcher();
   const bool dos = runtarget() == target::dos;
   const std::string mb = std::to_string((addressbytes + (size_t{1} << 20) - 1) >> 20);
