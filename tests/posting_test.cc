@@ -553,7 +553,9 @@ TEST(Posting, NoAreaLineSaysSo) {
 // naming is made to fail by a shim preloaded into the native program.
 TEST(Posting, FailedNamingLeavesNoTemporaryPacket) {
 #ifdef ORVANTIS_FAILRENAME
-  if (test::runtarget() != test::target::native) GTEST_SKIP() << "the shim is for Linux";
+  // The shim is preloaded into this build's Linux program, started directly:
+  // not into one that Wine, DOSBox or qemu starts.
+  if (!test::launcher().empty()) GTEST_SKIP() << "the shim is for a Linux program started directly";
   test::scopeddir board;
   makeboard();
   putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
