@@ -161,8 +161,10 @@ struct entrywords {
 // The words of an entry from q on, white space that is no CR, in the masks
 // of the bytes from q; bytes beyond what is known must show as word bytes
 // that are no CR (blank and cr 0). False when the masks cannot tell where
-// the words are.
-ORV_HOT_INLINE bool wordsat(const unsigned char* q, const textmasks::masks& m, entrywords& out) {
+// the words are. Not called in the word form's build, which reads the log
+// bytewise.
+[[maybe_unused]] ORV_HOT_INLINE bool wordsat(const unsigned char* q, const textmasks::masks& m,
+                                             entrywords& out) {
   // The words from q on: the byte before q counts as white space.
   uint64_t starts = textmasks::wordstarts(m, true);
   uint64_t ends = textmasks::wordends(m, true);
