@@ -115,7 +115,8 @@ long75=$long$long${long:0:3}
 
 # --- run: today, then log, ORVANTIS.CFG, MESSAGES.EZY, CONFIG.EZY and
 # ORVPOST.CFG parted by "====" lines (the target points every Inbound at
-# the board's INBOUND).
+# a place of the board: INBOUND, or MISSING, NOTADIR, READONLY, FULL or
+# TAKEN where it names one).
 sep() { printf '\n====\n'; }
 { today 18 1 1993
   printf -- '---------- 15 Jan 1993\nTossed 12 msgs to FIDO.SYSOP\nScanned 3 msgs from WN.CHAT\n' | dos
@@ -178,3 +179,43 @@ sep() { printf '\n====\n'; }
   sep
   sep; printf '\xef\xbb\xbfInbound x\nAddress 2:250/1\nArea W WN.STATS\n' | dos
 } > corpus/run/postlongname
+# Two byte-order marks: the settings' first word is no keyword with the
+# second mark in front, and the Inbound line stays as it is, a directory
+# outside INBOUND that the program must never get to write to.
+{ today 21 12 2026
+  printf -- '---------- 19 Dec 2026\n' | dos
+  sep; printf 'W W\n' | dos
+  sep; sep; sep; printf '\xef\xbb\xbf\xef\xbb\xbfInbound .\nAddress 1:1/1\nArea W X\n' | dos
+} > corpus/run/posttwomarks
+# The places where a packet cannot be written: no directory, a file, no
+# permission; a packet over FULL's 8 KiB (a network name of 9 000 bytes);
+# three packets, the third without an inode in FULL; every name TAKEN in an
+# even year, and in an odd year the packet written and no name to give it.
+for p in MISSING NOTADIR READONLY; do
+  { today 21 12 2026
+    printf -- '---------- 19 Dec 2026\nTossed 5 msgs to A.ONE\n' | dos
+    sep; printf 'W Worldnet\n' | dos
+    sep; arearec A.ONE W
+    sep; sep; printf 'Inbound %s\nAddress 2:250/1\nArea W WN.STATS\n' "$p" | dos
+  } > "corpus/run/post$(tr A-Z a-z <<<"$p")"
+done
+{ today 21 12 2026
+  printf -- '---------- 19 Dec 2026\nTossed 5 msgs to A.ONE\n' | dos
+  sep; printf 'W %s\r\n' "$(head -c 9000 /dev/zero | tr '\0' N)"
+  sep; arearec A.ONE W
+  sep; sep; printf 'Inbound FULL\nAddress 2:250/1\nArea W WN.STATS\n' | dos
+} > corpus/run/postfull
+{ today 21 12 2026
+  printf -- '---------- 19 Dec 2026\nTossed 5 msgs to A.ONE\n' | dos
+  sep; printf 'W Worldnet\nF Fidonet\nR Rbbsnet\n' | dos
+  sep; arearec A.ONE W
+  sep; sep; printf 'Inbound FULL\nArea W WN.STATS 2:250/1\nArea F FN.STATS 1:2/3\nArea R R.STATS 8:8/8\n' | dos
+} > corpus/run/postfullthird
+for y in 2026 2027; do
+  { today 21 12 $y
+    printf -- '---------- 19 Dec %s\nTossed 5 msgs to A.ONE\n' $y | dos
+    sep; printf 'W Worldnet\n' | dos
+    sep; arearec A.ONE W
+    sep; sep; printf 'Inbound TAKEN\nAddress 2:250/1\nArea W WN.STATS\n' | dos
+  } > corpus/run/posttaken$y
+done

@@ -3,25 +3,40 @@
 // Input: three bytes for today (day 1-31, month 1-12, year 1980-2235), then
 // the log, ORVANTIS.CFG, MESSAGES.EZY, CONFIG.EZY and ORVPOST.CFG, the five
 // parted by a line "====". Missing parts are missing files. Every Inbound
-// line of ORVPOST.CFG, as the program reads its lines, is made
-// "Inbound INBOUND", a directory of the board, so that packets stay in
-// it. Each run must end with status 0, 1 or 2, leave the input files as
-// they were and create nothing but reports and whole packets (no
-// temporary file). After a run of status 0 every report must be the one
-// an independent tally of the log (the plain model of the reading rules)
+// line of ORVPOST.CFG, as the program reads its lines, is pinned to a place
+// of the board: the one it names where it names one, else INBOUND. The
+// places are INBOUND, a directory; MISSING, which is not there; NOTADIR, a
+// file; READONLY, a read-only directory; FULL, a tiny file system; TAKEN,
+// a directory where every name the first packet could take is taken. An
+// input whose settings, as the program's own reader reads them, still name
+// any other inbound is not run. Each run must end with status 0, 1 or 2,
+// leave the input files as they were and create nothing but reports and
+// whole packets (no temporary file), only in the place it names. After a run of status 0 every
+// report must be the one an independent tally of the log (the plain model of the reading rules)
 // makes, and every packet must read whole with the tests' packet reader:
 // its header and every message from the board's address, the kludges, a
 // MSGID of its own, and the text of each report's parts together its
 // lines as a message carries them, each part led by the report's head.
 //
+// READONLY and FULL are mounts of a private mount namespace, made at the
+// first input, so that root, whom permissions do not stop, meets them too.
+// Where no namespace can be had, READONLY is a directory without write
+// permission and FULL a plain directory, and a line on standard error says
+// so.
+//
 // Speed: the board should be on a RAM disk (tools/fuzz.sh puts TMPDIR on
 // /dev/shm where there is one); the target writes and reads each file once
 // and lists the board once a run.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -39,7 +54,10 @@
 #include "msgareas.h"
 #include "netlist.h"
 #include "orvantis.h"
+#include "packet.h"
 #include "pktreader.h"
+#include "post.h"
+#include "postcfg.h"
 #include "readermodel.h"
 #include "reports.h"
 
@@ -54,8 +72,18 @@ constexpr const char* cfgname = "ORVANTIS.CFG";
 constexpr const char* msgname = "MESSAGES.EZY";
 constexpr const char* ezycfgname = "CONFIG.EZY";
 constexpr const char* postname = "ORVPOST.CFG";
-constexpr const char* inboundname = "INBOUND";
 constexpr size_t numparts = 5;
+
+// Where a run may post: the places of the board.
+constexpr size_t inbound = 0, missing = 1, notadir = 2, readonly = 3, full = 4, taken = 5,
+                 numplaces = 6;
+constexpr const char* placenames[numplaces] = {"INBOUND",  "MISSING", "NOTADIR",
+                                               "READONLY", "FULL",    "TAKEN"};
+
+// The place of that name, or numplaces.
+size_t placeof(std::string_view name) {
+  return static_cast<size_t>(std::find(placenames, placenames + numplaces, name) - placenames);
+}
 
 bool isreportname(const std::string& name) {
   return name.size() == 9 && isletter(static_cast<unsigned char>(name[0])) &&
@@ -84,32 +112,55 @@ std::array<part, numparts> split(std::string_view r) {
   return parts;
 }
 
-// ORVPOST.CFG with every Inbound line pinned to the board's INBOUND. The
-// lines are those the program reads, through the same DOS text reader; the
-// keyword is the first word after white space, in any case.
+// ORVPOST.CFG with every Inbound line pinned to a place: the one it names
+// where it names one, else INBOUND. The lines are those the program reads,
+// through the same DOS text reader; the keyword is the first word after
+// white space, in any case, behind a byte-order mark on the first line.
+// Any other line is kept whole, mark and all. Whatever this misses, the
+// program's own reader finds (settledplace).
 std::string pinned(std::string_view cfg) {
   memsource src(cfg);
   dosreader in(src);
   std::string out;
   bool first = true;
   for (std::string line; in.line(line); first = false) {
-    // The program skips a byte-order mark at the start.
-    if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    std::string_view s(line);
+    if (first && s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
+    const auto blank = [](char c) { return isblankbyte(static_cast<unsigned char>(c)); };
     size_t b = 0;
-    while (b < line.size() && isblankbyte(static_cast<unsigned char>(line[b]))) ++b;
+    while (b < s.size() && blank(s[b])) ++b;
     size_t e = b;
-    while (e < line.size() && !isblankbyte(static_cast<unsigned char>(line[e]))) ++e;
-    std::string word = line.substr(b, e - b);
+    while (e < s.size() && !blank(s[e])) ++e;
+    std::string word(s.substr(b, e - b));
     for (char& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (word == "INBOUND") {
+      std::string_view value = s.substr(e);
+      while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+      while (!value.empty() && blank(value.back())) value.remove_suffix(1);
       out += "Inbound ";
-      out += inboundname;
+      out += placeof(value) < numplaces ? value : placenames[inbound];
     } else {
       out += line;
     }
     out += '\n';
   }
   return out;
+}
+
+// The place the program will post to with settings `post` and the
+// network list `cfg`, as its own readers read them: numplaces for an
+// inbound that is none of them, inbound (harmless) where the settings
+// fail, as the program then posts nothing.
+size_t settledplace(std::string_view post, std::string_view cfg) {
+  netlist nets;
+  memsource cfgsrc(cfg);
+  dosreader cfgreader(cfgsrc);
+  parsenetlist(cfgreader, nets);
+  memsource postsrc(post);
+  dosreader postreader(postsrc);
+  postsettings settings;
+  if (parsepostcfg(postreader, nets, boardname(nullptr), settings)) return inbound;
+  return placeof(settings.inbound);
 }
 
 bool ispacketname(const std::string& name) {
@@ -167,18 +218,101 @@ std::string readfile(const std::string& name) {
   return out;
 }
 
-// The files of `dir`; anything but a regular file fails the check.
-std::vector<std::string> filesof(const std::string& dir, bool allowinbound) {
+// The files of `dir`; anything but a regular file fails the check. In the
+// board itself the places are no files and not listed.
+std::vector<std::string> filesof(const std::string& dir, bool inboard) {
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     const fs::file_status st = e.symlink_status();
-    if (allowinbound && name == inboundname) {
-      FUZZCHECK(fs::is_directory(st));
+    const size_t p = inboard ? placeof(name) : numplaces;
+    if (p == notadir) {
+      FUZZCHECK(fs::is_regular_file(st) && e.file_size() == 0);
+      continue;
+    }
+    if (p < numplaces) {
+      FUZZCHECK(p != missing && fs::is_directory(st));
       continue;
     }
     FUZZCHECK(fs::is_regular_file(st));
     names.push_back(name);
+  }
+  return names;
+}
+
+// The places, made in the board (the current directory) at the first
+// input and kept. READONLY and FULL are mounts in a mount namespace of the
+// process's own, which go with it; they are taken down before the board
+// is removed.
+class boardplaces {
+ public:
+  boardplaces() {
+    for (size_t p = 0; p < numplaces; ++p) {
+      if (p == notadir) writefile(placenames[p], "");
+      if (p != missing && p != notadir) FUZZCHECK(fs::create_directory(placenames[p]));
+    }
+    // A namespace of our own first, so that no mount is seen outside.
+    std::string why;
+    const auto failed = [&why](const char* what) {
+      why = std::string(what) + ": " + std::strerror(errno);
+    };
+    if (::unshare(CLONE_NEWNS) != 0) {
+      failed("no mount namespace");
+    } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      failed("no private mounts");
+    } else {
+      const std::string ro = (fs::current_path() / placenames[readonly]).string();
+      const std::string tiny = (fs::current_path() / placenames[full]).string();
+      if (::mount(ro.c_str(), ro.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+        ro_ = ro;
+        if (::mount(nullptr, ro.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+          failed("no read-only mount");
+          ::umount2(ro.c_str(), MNT_DETACH);
+          ro_.clear();
+        }
+      } else {
+        failed("no bind mount");
+      }
+      // Two pages and three inodes: the root, a packet and one more file.
+      if (::mount("orvfuzz", tiny.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  "size=8k,nr_inodes=3,mode=755") == 0) {
+        full_ = tiny;
+      } else {
+        failed("no tmpfs");
+      }
+    }
+    if (ro_.empty()) {
+      fs::permissions(placenames[readonly],
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+      std::fprintf(stderr, "run_fuzz: READONLY is a directory without write permission (%s)\n",
+                   why.c_str());
+    }
+    if (full_.empty()) {
+      std::fprintf(stderr, "run_fuzz: FULL is a plain directory (%s)\n", why.c_str());
+    }
+  }
+  ~boardplaces() {
+    if (!full_.empty()) ::umount2(full_.c_str(), MNT_DETACH);
+    if (!ro_.empty()) ::umount2(ro_.c_str(), MNT_DETACH);
+  }
+  boardplaces(const boardplaces&) = delete;
+  boardplaces& operator=(const boardplaces&) = delete;
+
+ private:
+  std::string ro_, full_;
+};
+
+// The names TAKEN holds for a run whose packets are numbered from `first`:
+// every temporary name the first packet could take or, in odd years, the
+// first half of them and the packet names of the second half, so that
+// the packet is written and cannot be named.
+std::vector<std::string> takennames(uint32_t first, const date& today) {
+  std::vector<std::string> names;
+  constexpr uint32_t tries = packetnametries;
+  for (uint32_t k = 0; k < tries; ++k) {
+    const bool pkt = today.year % 2 == 1 && k >= tries / 2;
+    names.push_back(hexname(first + k, pkt ? ".PKT" : ".TMP"));
   }
   return names;
 }
@@ -379,11 +513,14 @@ void checkpackets(const std::map<std::string, std::string>& reports,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The board directory, made on first use and removed when the process
   // ends; it is entered for each input only, so that libFuzzer's own files
-  // never land in it. Each input leaves there INBOUND, empty, and its own
-  // input files, which the next input writes anew where they differ.
+  // never land in it. Each input leaves there its places as they were made
+  // and its own input files, which the next input writes anew where they
+  // differ.
   static test::scratchdir board("orvfuzz");
-  static const bool made = fs::create_directory(board.path() / inboundname);
-  FUZZCHECK(made);
+  static const boardplaces places = [] {
+    test::insidedir here(board.path());
+    return boardplaces();
+  }();
   fuzz::heapcopy input(data, size);
   fuzz::cursor in(input.bytes());
   const date today = in.today();
@@ -391,6 +528,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* names[numparts] = {logname, cfgname, msgname, ezycfgname, postname};
   const std::string post = pinned(parts[4].bytes);
   parts[4].bytes = post;
+  // Where the program will post, as it reads the settings: an input that
+  // posts anywhere but to a place of the board is not run.
+  const size_t place = parts[4].present ? settledplace(post, parts[1].bytes) : inbound;
+  if (place >= numplaces) return 0;
+  const std::string placedir = std::string(placenames[place]) + "/";
 
   test::insidedir here(board.path());
   // The input files stay from one input to the next: only a part that
@@ -430,6 +572,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.clock.time = {12, 0, 0};
   if (today.day % 2 == 1) ctx.clock.utcoffset = static_cast<int>(today.mon * 60 - 420);
   ctx.console = &con;
+  // The names the program must leave as they are.
+  std::set<std::string> held;
+  if (place == taken) {
+    for (const std::string& name : takennames(msgidserial(ctx.clock.now, 0), today)) {
+      writefile(placedir + name, "");
+      held.insert(name);
+    }
+  }
   int status = run(ctx);
   FUZZCHECK(status == 0 || status == 1 || status == 2);
   if (status == 0) {
@@ -439,7 +589,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The inputs are as they were; anything else is a report, or a packet in
-  // INBOUND.
+  // the place.
   std::map<std::string, std::string> reports;
   for (const std::string& name : filesof(".", true)) {
     size_t i = 0;
@@ -451,12 +601,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reports[name] = readfile(name);
     }
   }
-  const std::string inbound = std::string(inboundname) + "/";
   std::map<std::string, std::string> packets;
-  for (const std::string& name : filesof(inboundname, false)) {
-    FUZZCHECK(ispacketname(name));
-    packets[name] = readfile(inbound + name);
-    fs::remove(inbound + name);
+  if (place != missing && place != notadir) {
+    size_t kept = 0;
+    for (const std::string& name : filesof(placedir, false)) {
+      if (held.count(name) != 0) {
+        FUZZCHECK(fs::file_size(placedir + name) == 0);
+        ++kept;
+      } else {
+        FUZZCHECK(ispacketname(name));
+        packets[name] = readfile(placedir + name);
+      }
+      fs::remove(placedir + name);
+    }
+    FUZZCHECK(kept == held.size());
   }
   if (status == 0) {
     FUZZCHECK(modelreports(inputs, today, nullptr) == reports);

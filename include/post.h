@@ -35,6 +35,10 @@ inline constexpr size_t maxpartsuffix = [] {
 static_assert(maxsubjectsetting + maxpartsuffix <= maxsubject,
               "a Subject setting with its part number must fit a packed message's subject");
 
+/// How many names a packet tries before it gives up: another run in the
+/// same second, or packets the tosser has not taken yet.
+inline constexpr uint32_t packetnametries = 64;
+
 /// The MSGID serial of message `n` (from 0) of a run at `now`:
 /// (now x 16 + n) modulo 2^32. Serial s stands for the second s / 16, so a
 /// run's serials are those of its own second and, past its 16th message,

@@ -140,10 +140,6 @@ std::string partsubject(const std::string& subject, size_t part, size_t parts) {
   return subject + " (" + std::to_string(part) + "/" + std::to_string(parts) + ")";
 }
 
-// How many names a packet tries before it gives up: another run in the same
-// second, or packets the tosser has not taken yet.
-constexpr uint32_t nametries = 64;
-
 // Why no packet could be created in `inbound`, as the message puts it.
 std::string whynot(createfault fault, const std::string& inbound) {
   switch (fault) {
@@ -172,7 +168,7 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
   std::FILE* f = nullptr;
   uint32_t k = 0;
   // The temporary name ends in .TMP, which tossers leave alone.
-  for (; k < nametries && f == nullptr; ++k) {
+  for (; k < packetnametries && f == nullptr; ++k) {
     temp = joinpath(inbound, hexname(serial + k, ".TMP"));
     createfault fault = createfault::none;
     f = createnew(temp, fault);
@@ -188,7 +184,7 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
     removefile(temp);
     return failure{"Error writing a packet in " + inbound + "!\n"};
   }
-  for (k = k - 1; k < nametries; ++k) {
+  for (k = k - 1; k < packetnametries; ++k) {
     final = hexname(serial + k, ".PKT");
     const renameresult r = renamenew(temp, joinpath(inbound, final));
     if (r == renameresult::done) return std::nullopt;
