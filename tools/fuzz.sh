@@ -11,12 +11,16 @@
 #
 #   tools/fuzz.sh [seconds-per-target [processes-per-target]]
 #
-# FUZZ_TARGETS="logread run" limits the run to some targets.
+# FUZZ_TARGETS="logread run" limits the run to some targets. The targets
+# dostext-word and logread-word are the text reader and the log tally of
+# the word form (-DORVANTIS_WORD_FORM=ON, the masks of DOS and arm64),
+# built in build-fuzz-word.
 #
 # Each target reads its seeds from fuzz/corpus/<target>/ (never written) and
-# keeps what it learns in build-fuzz/corpus/<target>/, which the next run
-# starts from too; delete that folder to start from the seeds alone. To add
-# to the seeds the inputs of a hunt that reach code they do not:
+# keeps what it learns in build-fuzz/corpus/<target>/ (build-fuzz-word/ for
+# the word form), which the next run starts from too; delete that folder to
+# start from the seeds alone. To add to the seeds the inputs of a hunt that
+# reach code they do not:
 #
 #   build-fuzz/fuzz/<target>_fuzz -merge=1 fuzz/corpus/<target> build-fuzz/corpus/<target>
 set -euo pipefail
@@ -24,14 +28,24 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 secs=${1:-60}
 procs=${2:-1}
-targets=(${FUZZ_TARGETS:-dostext logread netlist msgareas run})
+targets=(${FUZZ_TARGETS:-dostext logread netlist msgareas run dostext-word logread-word})
 jobs=$(nproc 2>/dev/null || echo 2)
 
-CXX=${CXX:-clang++} cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DORVANTIS_WERROR=ON -DORVANTIS_LIBFUZZER=ON -DORVANTIS_FUZZ=ON -DORVANTIS_TESTS=OFF -DORVANTIS_BENCH=OFF
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}"
+# The build tree of target $1 and its program's name in it.
+treeof() { case $1 in *-word) echo build-fuzz-word ;; *) echo build-fuzz ;; esac; }
+baseof() { echo "${1%-word}"; }
 
-corpora=$root/build-fuzz/corpus
+for tree in build-fuzz build-fuzz-word; do
+  wanted=()
+  for t in "${targets[@]}"; do [ "$(treeof "$t")" = "$tree" ] && wanted+=("$(baseof "$t")_fuzz"); done
+  [ ${#wanted[@]} -eq 0 ] && continue
+  form=()
+  [ "$tree" = build-fuzz-word ] && form=(-DORVANTIS_WORD_FORM=ON)
+  CXX=${CXX:-clang++} cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${form[@]}" \
+    -DORVANTIS_WERROR=ON -DORVANTIS_LIBFUZZER=ON -DORVANTIS_FUZZ=ON -DORVANTIS_TESTS=OFF -DORVANTIS_BENCH=OFF
+  cmake --build "$tree" -j "$jobs" --target "${wanted[@]}"
+done
+
 scratchbase=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratchbase=/dev/shm
 scratch=$(mktemp -d "$scratchbase/orvfuzz.XXXXXX")
@@ -40,7 +54,7 @@ findings=$root/build-fuzz/findings
 rm -rf "$findings"
 
 maxlen() {
-  case $1 in
+  case $(baseof "$1") in
     dostext | netlist) echo 4096 ;;
     run) echo 32768 ;;
     *) echo 16384 ;;
@@ -49,17 +63,20 @@ maxlen() {
 
 declare -A pids
 for t in "${targets[@]}"; do
-  mkdir -p "$scratch/$t/artifacts" "$corpora/$t"
+  tree=$root/$(treeof "$t")
+  base=$(baseof "$t")
+  corpus=$tree/corpus/$base
+  mkdir -p "$scratch/$t/artifacts" "$corpus"
   dict=()
-  case $t in logread | run) dict=(-dict="$root/fuzz/ezymail.dict") ;; esac
+  case $base in logread | run) dict=(-dict="$root/fuzz/ezymail.dict") ;; esac
   fork=()
   [ "$procs" -gt 1 ] && fork=(-fork="$procs")
   (
     cd "$scratch/$t"
     export TMPDIR="$scratch/$t"
-    exec "$root/build-fuzz/fuzz/${t}_fuzz" "${dict[@]}" "${fork[@]}" -max_total_time="$secs" \
+    exec "$tree/fuzz/${base}_fuzz" "${dict[@]}" "${fork[@]}" -max_total_time="$secs" \
       -rss_limit_mb=2048 -timeout=30 -report_slow_units=30 -max_len="$(maxlen "$t")" -print_final_stats=1 \
-      -artifact_prefix="$scratch/$t/artifacts/" "$corpora/$t" "$root/fuzz/corpus/$t" \
+      -artifact_prefix="$scratch/$t/artifacts/" "$corpus" "$root/fuzz/corpus/$base" \
       >"$scratch/$t/log" 2>&1
   ) &
   pids[$t]=$!
@@ -80,7 +97,7 @@ for t in "${targets[@]}"; do
     echo "FAIL $t (status $status): see $findings/$t"
     tail -n 40 "$scratch/$t/log"
   else
-    echo "ok   $t: ${runs:-?} runs in ${secs}s, $final, $(ls "$corpora/$t" | wc -l) inputs kept"
+    echo "ok   $t: ${runs:-?} runs in ${secs}s, $final, $(ls "$root/$(treeof "$t")/corpus/$(baseof "$t")" | wc -l) inputs kept"
   fi
 done
 exit "$failed"
