@@ -11,12 +11,13 @@
 // input whose settings, as the program's own reader reads them, still name
 // any other inbound is not run. Each run must end with status 0, 1 or 2,
 // leave the input files as they were and create nothing but reports and
-// whole packets (no temporary file), only in the place it names. After a run of status 0 every
-// report must be the one an independent tally of the log (the plain model of the reading rules)
-// makes, and every packet must read whole with the tests' packet reader:
-// its header and every message from the board's address, the kludges, a
-// MSGID of its own, and the text of each report's parts together its
-// lines as a message carries them, each part led by the report's head.
+// whole packets (no temporary file), only in the place it names. After a
+// run of status 0 every report must be the one an independent tally of the
+// log (the plain model of the reading rules) makes, and every packet must
+// read whole with the tests' packet reader: its header and every message
+// from the board's address, the kludges, a MSGID of its own, and the text
+// of each report's parts together its lines as a message carries them,
+// each part led by the report's head.
 //
 // READONLY and FULL are mounts of a private mount namespace, made at the
 // first input, so that root, whom permissions do not stop, meets them too.
