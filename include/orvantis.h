@@ -9,6 +9,7 @@
 
 #include "dates.h"
 #include "doswriter.h"
+#include "outcome.h"
 
 namespace orv {
 
@@ -19,6 +20,7 @@ struct runcontext {
   const char* board = nullptr;    // ORVANTIS_BOARD, or null when unset
   const char* phone = nullptr;    // ORVANTIS_PHONE, or null when unset
   doswriter* console = nullptr;   // all console text goes here
+  doswriter* errors = nullptr;    // standard error: only --check writes there
   std::function<void()> clearscreen = [] {};
   // Returns once the clock has passed the given second (see msgidserial()).
   std::function<void(int64_t)> waitpast = [](int64_t) {};
@@ -27,6 +29,9 @@ struct runcontext {
 /// Runs the job in the current directory. Returns the exit status: 0 done,
 /// 1 usage error, 2 a file or configuration error.
 int run(const runcontext& ctx);
+
+/// The run's failure when the log `logname` cannot be opened.
+failure logopenfailure(const std::string& logname);
 
 /// The board name for the reports: `board` when set and not empty, cut to
 /// 29 bytes, else the built-in default.

@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
   orv::doswriter console(orv::consoleout());
+  orv::doswriter errors(orv::consoleerr());
   orv::runcontext ctx;
   ctx.args = orv::arguments(argc, argv);
   // The clock is read once, here: the date of the reports and the time of
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   const std::optional<std::string> phone = orv::envvar("ORVANTIS_PHONE");
   ctx.phone = phone ? phone->c_str() : nullptr;
   ctx.console = &console;
+  ctx.errors = &errors;
   ctx.clearscreen = orv::clearscreen;
   ctx.waitpast = orv::waitpastsecond;
   return orv::run(ctx);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "dostext.h"
 #include "echotags.h"
 #include "logread.h"
@@ -62,8 +63,8 @@ constexpr const char* helptext =
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
     "\n"
-    // Each system's own words: its path separator and where its manual is
-    // (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
+// Each system's own words: its path separator and where its manual is
+// (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
 #if defined(__MSDOS__)
     "A log named like an option is given with its directory: ORVANTIS .\\--help\n"
     "The manual: ORVANTIS.DOC, in the program's archive\n";
@@ -103,7 +104,7 @@ outcome runphases(const runcontext& ctx) {
   }
   const std::string& logname = ctx.args[0];
   std::FILE* f = openread(logname);
-  if (f == nullptr) return failure{"Error opening " + logname + " ! Orvantis Aborted!\n\n"};
+  if (f == nullptr) return logopenfailure(logname);
   // The log stays open to the end of the run.
   filesource logsrc(f);
   dosreader log(logsrc);
@@ -125,8 +126,9 @@ outcome runphases(const runcontext& ctx) {
     std::optional<postsettings> cfg;
     if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
     if (cfg) {
-      if (outcome o = postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM,
-                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
+      if (outcome o =
+              postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM, ORVANTIS_VERSION_MAJOR,
+                          ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
         return o;
       }
     }
@@ -136,6 +138,10 @@ outcome runphases(const runcontext& ctx) {
 }
 
 }  // namespace
+
+failure logopenfailure(const std::string& logname) {
+  return failure{"Error opening " + logname + " ! Orvantis Aborted!\n\n"};
+}
 
 std::string boardname(const char* board) {
   if (board == nullptr || *board == '\0') return ORVANTIS_BOARD;
@@ -162,6 +168,24 @@ int run(const runcontext& ctx) {
     con.put(text);
     con.flush();
     return exitok;
+  }
+  // --check reads what the run reads and writes nothing; it leaves the
+  // screen as it is.
+  if (!ctx.args.empty() && ctx.args[0] == "--check") {
+    int status = exitusage;
+    try {
+      if (ctx.args.size() == 2) {
+        status = checkboard({ctx.args[1], ctx.clock.today, ctx.board, ctx.phone, &con, ctx.errors});
+      } else {
+        con.put("Usage: orvantis --check logfile\n");
+      }
+    } catch (const std::bad_alloc&) {
+      con.put("Not enough memory! Orvantis Aborted!\n");
+      status = exitfailure;
+    }
+    con.flush();
+    if (ctx.errors != nullptr) ctx.errors->flush();
+    return status;
   }
   ctx.clearscreen();
   con.put("\n" ORVANTIS_PROGRAM " - Ezycom 1.02 Echomail Statistic Generator\n\n");
