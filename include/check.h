@@ -4,6 +4,8 @@
 // ("warning: ...", one a line) to standard output and standard error, and
 // where the run would fail its own error text to standard output and the
 // reason (the file, the system's words, the directory) to standard error.
+// Standard error is plain text in the system's own line ends, as journals
+// and cron mails take it.
 #ifndef ORVANTIS_CHECK_H_
 #define ORVANTIS_CHECK_H_
 
@@ -21,7 +23,7 @@ struct checkcontext {
   const char* board = nullptr;  // ORVANTIS_BOARD, or null when unset
   const char* phone = nullptr;  // ORVANTIS_PHONE, or null when unset
   doswriter* out = nullptr;     // the account, warnings and the run's errors
-  doswriter* err = nullptr;     // warnings and reasons; may be null
+  std::string* err = nullptr;   // standard error's lines, LF ended; may be null
 };
 
 /// Checks the board of the current directory for a run on `ctx.logname`.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dates.h"
@@ -20,7 +21,8 @@ struct runcontext {
   const char* board = nullptr;    // ORVANTIS_BOARD, or null when unset
   const char* phone = nullptr;    // ORVANTIS_PHONE, or null when unset
   doswriter* console = nullptr;   // all console text goes here
-  doswriter* errors = nullptr;    // standard error: only --check writes there
+  // Standard error, LF-ended lines: only --check writes there.
+  std::function<void(std::string_view)> errors = [](std::string_view) {};
   std::function<void()> clearscreen = [] {};
   // Returns once the clock has passed the given second (see msgidserial()).
   std::function<void(int64_t)> waitpast = [](int64_t) {};

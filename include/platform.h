@@ -103,10 +103,6 @@ std::FILE* openfixed(const std::string& name);
 /// cleared.
 bool clearterminal(const char* device);
 
-/// Standard error, made ready for DOS text as consoleout() makes standard
-/// output. Only `orvantis --check` writes to it.
-std::FILE* consoleerr();
-
 /// The current directory as the system names it; "" when it cannot be
 /// learnt.
 std::string currentdir();

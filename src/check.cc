@@ -56,6 +56,9 @@ class account {
   explicit account(const checkcontext& ctx) : out_(*ctx.out), err_(ctx.err) {}
 
   void line(std::string_view s) {
+    // One empty line between parts, however they end.
+    if (s.empty() && blank_) return;
+    blank_ = s.empty();
     out_.put(s);
     out_.put("\n");
   }
@@ -68,7 +71,7 @@ class account {
     for (const std::string& w : warnings_) {
       line("warning: " + w);
       if (err_ != nullptr) {
-        err_->put("orvantis: warning: " + w + "\n");
+        err_->append("orvantis: warning: " + w + "\n");
       }
     }
   }
@@ -90,14 +93,15 @@ class account {
     line("");
     line("The run would fail with:");
     out_.put(f.text);
-    if (err_ != nullptr && !reason.empty()) err_->put("orvantis: " + reason + "\n");
+    if (err_ != nullptr && !reason.empty()) err_->append("orvantis: " + reason + "\n");
     return f.status;
   }
 
  private:
   doswriter& out_;
-  doswriter* err_;
+  std::string* err_;
   std::vector<std::string> warnings_;
+  bool blank_ = false;  // the last line was empty
 };
 
 // "NAME: the system's words (in DIR)" for a file that cannot be used; the
@@ -200,10 +204,8 @@ int checkboard(const checkcontext& ctx) {
   if (outcome o = readnetlist(nets, &places)) {
     const std::string name = findfixedname(netlistfile);
     const std::string whyread = whynotreadable(name);
-    return acc.fail(*o, whyread.empty() ? name +
-                                              ": the entry of the line named has no letter in "
-                                              "the first column"
-                                        : reasonfor(name, whyread));
+    if (!whyread.empty()) return acc.fail(*o, reasonfor(name, whyread));
+    return acc.fail(*o, name + ": the line named has no group letter in its first column");
   }
 
   // The areas.

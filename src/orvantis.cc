@@ -173,9 +173,10 @@ int run(const runcontext& ctx) {
   // screen as it is.
   if (!ctx.args.empty() && ctx.args[0] == "--check") {
     int status = exitusage;
+    std::string err;
     try {
       if (ctx.args.size() == 2) {
-        status = checkboard({ctx.args[1], ctx.clock.today, ctx.board, ctx.phone, &con, ctx.errors});
+        status = checkboard({ctx.args[1], ctx.clock.today, ctx.board, ctx.phone, &con, &err});
       } else {
         con.put("Usage: orvantis --check logfile\n");
       }
@@ -184,7 +185,7 @@ int run(const runcontext& ctx) {
       status = exitfailure;
     }
     con.flush();
-    if (ctx.errors != nullptr) ctx.errors->flush();
+    ctx.errors(err);
     return status;
   }
   ctx.clearscreen();

@@ -43,11 +43,6 @@ std::FILE* consoleout() {
   return stdout;
 }
 
-std::FILE* consoleerr() {
-  setmode(fileno(stderr), O_BINARY);
-  return stderr;
-}
-
 std::optional<unsigned long long> freespace(const std::string& dir) {
   // The drive of `dir`: its letter when it names one, else the current.
   unsigned char drive = 0;

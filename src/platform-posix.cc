@@ -25,8 +25,6 @@ int sys::newfileflags() { return O_CLOEXEC; }
 
 std::FILE* consoleout() { return stdout; }
 
-std::FILE* consoleerr() { return stderr; }
-
 std::optional<unsigned long long> freespace(const std::string& dir) {
   struct statvfs fs {};
   if (::statvfs(dir.c_str(), &fs) != 0) return std::nullopt;

@@ -214,11 +214,6 @@ bool removefile(const std::string& path) {
   return !w.empty() && DeleteFileW(longpath(w).c_str());
 }
 
-std::FILE* consoleerr() {
-  _setmode(_fileno(stderr), _O_BINARY);
-  return stderr;
-}
-
 std::string currentdir() {
   const DWORD n = GetCurrentDirectoryW(0, nullptr);
   if (n == 0) return "";
