@@ -60,8 +60,11 @@ constexpr const char* helptext =
     "read or written, ORVANTIS.CFG or ORVPOST.CFG is malformed, a packet could\n"
     "not be posted, or memory ran out.\n"
     "\n"
-    "  -h, --help   show this help\n"
-    "  --version    show the version\n"
+    "  --check logfile  write nothing; tell what a run on logfile would do and\n"
+    "                   what looks wrong (warnings also on standard error);\n"
+    "                   status 0 when the run would succeed, 2 when it would fail\n"
+    "  -h, --help       show this help\n"
+    "  --version        show the version\n"
     "\n"
 // Each system's own words: its path separator and where its manual is
 // (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
