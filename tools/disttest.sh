@@ -482,6 +482,7 @@ cronrun() {
   local board
   board=$(printf '%s' "$cmd" | sed -n 's/^cd \([^ ]*\) .*/\1/p')
   [[ "$cmd" == *"$prefix/bin/orvantis "* ]] || fail "the cron line does not name $prefix/bin/orvantis"
+  [[ "$cmd" == *"$prefix/bin/orvantis --check "* ]] || fail "the cron line does not check the board first"
   [ -n "$board" ] || fail "the cron line does not cd to the board's directory"
   cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
   cmd=${cmd//"$board"/"$dir"}
