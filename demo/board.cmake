@@ -46,6 +46,16 @@ else()
   set(ENV{ASAN_OPTIONS} "verify_asan_link_order=0")
 endif()
 set(ENV{ORVANTIS_BOARD} "Quillhouse Demo BBS")
+# An ordinary board: orvantis --check finds nothing wrong, says so, and
+# writes nothing.
+execute_process(COMMAND faketime "2026-12-15 12:00:00" ${ORVANTIS} --check EZYMAIL.LOG
+  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(FIND "${out}" "The run would succeed, and nothing looks wrong." at)
+string(FIND "${out}" "warning" warned)
+file(GLOB written ${WORK}/*ECHO.TXT)
+if(NOT rc EQUAL 0 OR at EQUAL -1 OR NOT warned EQUAL -1 OR NOT err STREQUAL "" OR written)
+  fail("orvantis --check on the demo board: status ${rc}:\n${out}${err}")
+endif()
 execute_process(COMMAND faketime "2026-12-15 12:00:00" ${ORVANTIS} EZYMAIL.LOG
   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0)

@@ -357,8 +357,7 @@ std::map<std::string, std::string> modelreports(const std::map<std::string, std:
     layout = layoutfromconfig(config->substr(0, ezy::configversionsize));
   }
   memsource areas(msgs);
-  assigngroupsfrom(areas, table,
-                   layout ? *layout : layoutfromsize(static_cast<long long>(msgs.size())));
+  assigngroupsfrom(areas, table, chooselayout(layout, static_cast<long long>(msgs.size())).layout);
   const reportinfo info{boardname(board), phonenumber(nullptr), {windowstart(today), today}};
   const grouprows rows = rowsbygroup(table);
   std::map<std::string, std::string> out;

@@ -108,6 +108,8 @@ class dosreader {
 
   /// Skips white space, line ends included, none needed.
   void skipblank();
+  /// skipblank(), returning the number of line feeds it skipped.
+  size_t skipblanklines();
 
   /// Reads a word: skips white space, takes the longest run of other bytes,
   /// leaves the white-space byte behind it unread. At most `keep` bytes of it

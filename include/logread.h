@@ -34,6 +34,15 @@ inline constexpr entrykind entrykinds[] = {
 /// February has 29 days in Gregorian leap years.
 date windowstart(date today);
 
+/// Reads `log` up to the end of its next date header and sets `hdr` to its
+/// date, as the search for the window's start reads it: a field that
+/// cannot be read keeps the value `hdr` held (so pass the previous
+/// header's date). False, `hdr` unchanged, when the log ends first.
+bool nextheader(dosreader& log, date& hdr);
+
+/// Whether a header dated `d` opens the window that begins on `first`.
+bool opensthewindow(const date& d, const date& first);
+
 /// The width of the in-place reads: the widest vectors this processor has,
 /// the ones every processor of its kind has, or a register's bytes at a
 /// time, as machines without vectors read (where the other two are the

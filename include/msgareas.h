@@ -4,6 +4,8 @@
 #ifndef ORVANTIS_MSGAREAS_H_
 #define ORVANTIS_MSGAREAS_H_
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -37,6 +39,37 @@ std::optional<ezy::arealayout> boardlayout();
 /// stands for one that could not be learnt.
 ezy::arealayout layoutfromsize(long long size);
 
+/// The record size of `layout`.
+size_t recordsize(ezy::arealayout layout);
+
+/// True when `size` bytes are a whole number of records of `layout`; a size
+/// below 0 (not known) is none.
+bool wholerecords(long long size, ezy::arealayout layout);
+
+/// Why the layout of MESSAGES.EZY is what it is.
+enum class layoutreason {
+  config,         // CONFIG.EZY's version, which the size bears out (or fits both)
+  configonly,     // CONFIG.EZY's version; the size fits neither layout
+  size,           // CONFIG.EZY told nothing: the size decided
+  sizeoverconfig  // the size fits only the other layout than CONFIG.EZY's
+};
+
+/// The layout chosen and why.
+struct layoutchoice {
+  ezy::arealayout layout = ezy::arealayout::ezy102;
+  layoutreason why = layoutreason::size;
+  std::optional<ezy::arealayout> told;  // what CONFIG.EZY's version told
+  long long size = -1;                  // MESSAGES.EZY's size, -1 not known
+};
+
+/// The layout of a MESSAGES.EZY of `size` bytes beside a CONFIG.EZY that
+/// told `told`. CONFIG.EZY decides unless the size is a whole number of
+/// records of the other layout only: a board whose CONFIG.EZY does not
+/// belong to its MESSAGES.EZY (copied from another board, or left from an
+/// upgrade) would otherwise read every area askew and count nothing. When
+/// CONFIG.EZY told nothing, layoutfromsize() decides.
+layoutchoice chooselayout(std::optional<ezy::arealayout> told, long long size);
+
 /// Reads area records of `layout` from `src` in file order. A record whose
 /// tag (the first min(arealength, width) bytes of areatag, where the width
 /// is 30 for 177-byte records and 75 for 272-byte ones) equals a table tag
@@ -45,11 +78,15 @@ ezy::arealayout layoutfromsize(long long size);
 /// matched. A short last record, or a read error, ends the file.
 void assigngroupsfrom(bytesource& src, echotags& table, ezy::arealayout layout);
 
-/// Reads MESSAGES.EZY of the current directory in the layout boardlayout()
-/// tells, CONFIG.EZY being read first, or when it tells nothing in the
-/// layout layoutfromsize() finds for the file's size; fails when
-/// MESSAGES.EZY cannot be opened.
-outcome assigngroups(echotags& table);
+/// Reads MESSAGES.EZY of the current directory in the layout chooselayout()
+/// finds for CONFIG.EZY's version (CONFIG.EZY being read first) and the
+/// file's size; fails when MESSAGES.EZY cannot be opened. `chosen`, when
+/// given, learns the layout and why.
+outcome assigngroups(echotags& table, layoutchoice* chosen = nullptr);
+
+/// The number of areas of each group letter in `src`, read as records of
+/// `layout` to the end (a short last record counts for nothing).
+std::array<size_t, 256> areasbygroup(bytesource& src, ezy::arealayout layout);
 
 }  // namespace orv
 

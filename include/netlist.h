@@ -21,10 +21,19 @@ struct netlist {
 
 inline constexpr const char* netlistfile = "ORVANTIS.CFG";
 
+/// Where an entry stood in the file: the line of its letter and of its
+/// name (lines counted from 1), which differ when the name came from a later
+/// line.
+struct netplace {
+  size_t letterline = 0;
+  size_t nameline = 0;
+};
+
 /// Reads the entries of `in` into `out` without checking them: each pass
 /// reads one byte as the letter, skips white space, reads the name word and
-/// one more byte. A pass adds an entry when its name was read.
-void parsenetlist(dosreader& in, netlist& out);
+/// one more byte. A pass adds an entry when its name was read. `places`,
+/// when given, learns where each entry stood, from slot 1 on as `out`.
+void parsenetlist(dosreader& in, netlist& out, std::vector<netplace>* places = nullptr);
 
 /// The number (from 1) of the first entry whose letter is not A-Z or a-z, or
 /// 0 when all are good.
@@ -32,7 +41,7 @@ size_t firstbadentry(const netlist& nets);
 
 /// Reads and checks ORVANTIS.CFG of the current directory. Fails with the
 /// open error or with the format help and the bad entry's number.
-outcome readnetlist(netlist& out);
+outcome readnetlist(netlist& out, std::vector<netplace>* places = nullptr);
 
 }  // namespace orv
 

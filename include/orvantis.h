@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dates.h"
 #include "doswriter.h"
+#include "outcome.h"
 
 namespace orv {
 
@@ -19,6 +21,8 @@ struct runcontext {
   const char* board = nullptr;    // ORVANTIS_BOARD, or null when unset
   const char* phone = nullptr;    // ORVANTIS_PHONE, or null when unset
   doswriter* console = nullptr;   // all console text goes here
+  // Standard error, LF-ended lines: only --check writes there.
+  std::function<void(std::string_view)> errors = [](std::string_view) {};
   std::function<void()> clearscreen = [] {};
   // Returns once the clock has passed the given second (see msgidserial()).
   std::function<void(int64_t)> waitpast = [](int64_t) {};
@@ -27,6 +31,9 @@ struct runcontext {
 /// Runs the job in the current directory. Returns the exit status: 0 done,
 /// 1 usage error, 2 a file or configuration error.
 int run(const runcontext& ctx);
+
+/// The run's failure when the log `logname` cannot be opened.
+failure logopenfailure(const std::string& logname);
 
 /// The board name for the reports: `board` when set and not empty, cut to
 /// 29 bytes, else the built-in default.

@@ -103,6 +103,26 @@ std::FILE* openfixed(const std::string& name);
 /// cleared.
 bool clearterminal(const char* device);
 
+/// The current directory as the system names it; "" when it cannot be
+/// learnt.
+std::string currentdir();
+
+/// Why the file `path` cannot be opened for reading: "no such file", "is a
+/// directory", "permission denied", or the system's own text of the
+/// failure; "" when it can be.
+std::string whynotreadable(const std::string& path);
+
+/// Why the file `path` cannot be created or replaced for writing, in the
+/// same words as whynotreadable() ("read-only file system" as well); ""
+/// when it can be: an existing file the system lets this process write, or
+/// a name not taken in a directory that lets a file be made. Nothing is
+/// created or changed.
+std::string whynotwritable(const std::string& path);
+
+/// The bytes free to this process on the disk of directory `dir`; nothing
+/// when the system does not tell.
+std::optional<unsigned long long> freespace(const std::string& dir);
+
 }  // namespace orv
 
 #endif  // ORVANTIS_PLATFORM_H_

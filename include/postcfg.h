@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dostext.h"
@@ -46,6 +47,11 @@ struct postsettings {
 /// Longest settings: the subject leaves room for a part number, " (12/34)".
 inline constexpr size_t maxsubjectsetting = 60;
 inline constexpr size_t maxoriginline = 79;
+
+/// `text`, in quotes when `quotes`, its first 100 bytes only when it is
+/// longer (then followed by " (cut, N bytes)"), so that a megabyte of a bad
+/// value or name gives a short line.
+std::string shortened(std::string_view text, bool quotes);
 
 /// The origin line of a message: " * Origin: <origin> (<address>)".
 std::string originline(const std::string& origin, const ftnaddr& addr);

@@ -130,6 +130,20 @@ void dosreader::skipblank() {
   }
 }
 
+size_t dosreader::skipblanklines() {
+  size_t lines = 0;
+  for (;;) {
+    const unsigned char* from = pos_;
+    pos_ = skipblanks(pos_, end_);
+    lines += static_cast<size_t>(std::count(from, pos_, '\n'));
+    if (pos_ != end_) return lines;
+    if (!fill()) {
+      metend_ = true;
+      return lines;
+    }
+  }
+}
+
 bool dosreader::word(std::string& out, size_t keep) {
   bool first = true;
   return eachword([&](const unsigned char* b, const unsigned char* e) {

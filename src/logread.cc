@@ -63,31 +63,42 @@ int64_t monthnumber(std::string_view m) {
   return 0;
 }
 
-bool onorafter(const date& d, const date& first) {
+}  // namespace
+
+bool opensthewindow(const date& d, const date& first) {
   if (d.year != first.year) return d.year > first.year;
   if (d.mon != first.mon) return d.mon > first.mon;
   return d.day >= first.day;
 }
+
+bool nextheader(dosreader& log, date& hdr) {
+  if (findword(log, headerkey) < 0) return false;
+  date d = hdr;
+  std::string tok;
+  std::string cmonth;
+  log.number(d.day);
+  log.chars(1, tok);
+  log.chars(3, cmonth);
+  log.chars(1, tok);
+  log.number(d.year);
+  // Once the end is met every later read fails too, so one check will do.
+  if (log.metend()) return false;
+  if (int64_t m = monthnumber(cmonth); m != 0) d.mon = m;
+  hdr = d;
+  return true;
+}
+
+namespace {
 
 // Reads words until a date header on or after `first` has been read whole.
 // False when the log ends first. The fields of a header that cannot be read
 // keep the previous header's values (0 before any header).
 bool findstart(dosreader& log, const date& first) {
   date hdr;
-  std::string tok;
-  std::string cmonth;
-  for (;;) {
-    if (findword(log, headerkey) < 0) return false;
-    log.number(hdr.day);
-    log.chars(1, tok);
-    log.chars(3, cmonth);
-    log.chars(1, tok);
-    log.number(hdr.year);
-    // Once the end is met every later read fails too, so one check will do.
-    if (log.metend()) return false;
-    if (int64_t m = monthnumber(cmonth); m != 0) hdr.mon = m;
-    if (onorafter(hdr, first)) return true;
+  while (nextheader(log, hdr)) {
+    if (opensthewindow(hdr, first)) return true;
   }
+  return false;
 }
 
 // The word after the keyword, taken a piece at a time: the count, whose
@@ -296,8 +307,9 @@ stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last
   return tallyinplace(blocktext<bytewise>(last), first, out);
 }
 #if defined(ORVANTIS_AVX2)
-[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(
-    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out) {
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(const unsigned char* first,
+                                                                      const unsigned char* last,
+                                                                      echotags::entrybatch& out) {
   return tallyinplace(blocktext<textmasks::avx2form>(last), first, out);
 }
 #endif

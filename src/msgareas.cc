@@ -30,33 +30,49 @@ long long filesize(std::FILE* f) {
   return size;
 }
 
-template <class R>
-void readareas(bytesource& src, echotags& table) {
+// Hands each whole record of `src`, decoded as R, to `take` in file order
+// until `take` returns false or the file ends; a short last record is
+// ignored.
+template <class R, class F>
+void eachrecord(bytesource& src, F take) {
   constexpr size_t recsize = R::recordsize;
   constexpr size_t perblock = 65536 / recsize;  // about 64 KiB a read
   std::unique_ptr<unsigned char[]> buf(new unsigned char[recsize * perblock]);
   size_t have = 0;  // bytes of a record carried over from the last read
-  size_t matches = 1;
-  bool more = true;
-  while (more && matches <= table.numoftags() + 1) {
+  for (;;) {
     size_t got = src.read(buf.get() + have, recsize * perblock - have);
-    if (got == 0) break;  // end or read error; a short last record is ignored
+    if (got == 0) return;  // end or read error; a short last record is ignored
     have += got;
     size_t whole = have / recsize;
     for (size_t r = 0; r < whole; ++r) {
-      R rec = ezy::decoderecord<R>(buf.get() + r * recsize);
-      if (size_t slot = table.find(rec.tag()); slot != 0) {
-        table.setgroup(slot, rec.areagroup);
-        if (++matches > table.numoftags() + 1) {
-          more = false;
-          break;
-        }
-      }
+      if (!take(ezy::decoderecord<R>(buf.get() + r * recsize))) return;
     }
     size_t tail = have - whole * recsize;
     std::copy(buf.get() + whole * recsize, buf.get() + have, buf.get());
     have = tail;
   }
+}
+
+template <class R>
+void readareas(bytesource& src, echotags& table) {
+  size_t matches = 1;
+  eachrecord<R>(src, [&](const R& rec) {
+    if (size_t slot = table.find(rec.tag()); slot != 0) {
+      table.setgroup(slot, rec.areagroup);
+      if (++matches > table.numoftags() + 1) return false;
+    }
+    return true;
+  });
+}
+
+template <class R>
+std::array<size_t, 256> countareas(bytesource& src) {
+  std::array<size_t, 256> counts{};
+  eachrecord<R>(src, [&](const R& rec) {
+    ++counts[static_cast<unsigned char>(rec.areagroup)];
+    return true;
+  });
+  return counts;
 }
 
 }  // namespace
@@ -88,14 +104,43 @@ std::optional<ezy::arealayout> boardlayout() {
   return layoutfromconfig({reinterpret_cast<const char*>(head), have});
 }
 
+size_t recordsize(ezy::arealayout layout) {
+  return layout == ezy::arealayout::ezy110 ? ezy::messagerecordsize110 : ezy::messagerecordsize;
+}
+
+bool wholerecords(long long size, ezy::arealayout layout) {
+  return size >= 0 && size % static_cast<long long>(recordsize(layout)) == 0;
+}
+
 ezy::arealayout layoutfromsize(long long size) {
-  const auto whole = [size](size_t recsize) {
-    return size % static_cast<long long>(recsize) == 0;
-  };
-  if (size > 0 && whole(ezy::messagerecordsize110) && !whole(ezy::messagerecordsize)) {
+  if (size > 0 && wholerecords(size, ezy::arealayout::ezy110) &&
+      !wholerecords(size, ezy::arealayout::ezy102)) {
     return ezy::arealayout::ezy110;
   }
   return ezy::arealayout::ezy102;
+}
+
+layoutchoice chooselayout(std::optional<ezy::arealayout> told, long long size) {
+  layoutchoice c;
+  c.told = told;
+  c.size = size;
+  if (!told) {
+    c.layout = layoutfromsize(size);
+    c.why = layoutreason::size;
+    return c;
+  }
+  const ezy::arealayout other =
+      *told == ezy::arealayout::ezy110 ? ezy::arealayout::ezy102 : ezy::arealayout::ezy110;
+  const bool fitstold = wholerecords(size, *told);
+  const bool fitsother = wholerecords(size, other);
+  if (fitsother && !fitstold) {
+    c.layout = other;
+    c.why = layoutreason::sizeoverconfig;
+  } else {
+    c.layout = *told;
+    c.why = fitstold ? layoutreason::config : layoutreason::configonly;
+  }
+  return c;
 }
 
 void assigngroupsfrom(bytesource& src, echotags& table, ezy::arealayout layout) {
@@ -106,16 +151,22 @@ void assigngroupsfrom(bytesource& src, echotags& table, ezy::arealayout layout) 
   }
 }
 
-outcome assigngroups(echotags& table) {
+outcome assigngroups(echotags& table, layoutchoice* chosen) {
   const std::optional<ezy::arealayout> told = boardlayout();
   std::FILE* f = openfixed(messagesfile);
   if (f == nullptr) {
     return failure{"Error opening MESSAGES.EZY! Ensure it is in the current directory!\n"};
   }
   filesource src(f);
-  ezy::arealayout layout = told ? *told : layoutfromsize(filesize(f));
-  assigngroupsfrom(src, table, layout);
+  const layoutchoice choice = chooselayout(told, filesize(f));
+  assigngroupsfrom(src, table, choice.layout);
+  if (chosen != nullptr) *chosen = choice;
   return std::nullopt;
+}
+
+std::array<size_t, 256> areasbygroup(bytesource& src, ezy::arealayout layout) {
+  if (layout == ezy::arealayout::ezy110) return countareas<ezy::MESSAGERECORD110>(src);
+  return countareas<ezy::MESSAGERECORD>(src);
 }
 
 }  // namespace orv

@@ -4,18 +4,25 @@
 
 namespace orv {
 
-void parsenetlist(dosreader& in, netlist& out) {
+void parsenetlist(dosreader& in, netlist& out, std::vector<netplace>* places) {
   std::string letter;
   std::string name;
   std::string rest;
+  size_t line = 1;
+  if (places != nullptr) places->assign(1, netplace{});
   while (!in.metend()) {
     if (!in.chars(1, letter)) break;
-    in.skipblank();
+    netplace at{line, line};
+    if (letter[0] == '\n') ++line;
+    line += in.skipblanklines();
+    at.nameline = line;
     // The name may run up to the very end of the file, which then counts.
     if (!in.word(name)) break;
     out.grp.push_back(static_cast<unsigned char>(letter[0]));
     out.grpname.push_back(name);
-    in.chars(1, rest);  // normally the line end
+    if (places != nullptr) places->push_back(at);
+    // Normally the line end.
+    if (in.chars(1, rest) && rest[0] == '\n') ++line;
   }
 }
 
@@ -26,14 +33,14 @@ size_t firstbadentry(const netlist& nets) {
   return 0;
 }
 
-outcome readnetlist(netlist& out) {
+outcome readnetlist(netlist& out, std::vector<netplace>* places) {
   std::FILE* f = openfixed(netlistfile);
   if (f == nullptr) return failure{"Error opening ORVANTIS.CFG! Read the Documentation!\n"};
   netlist nets;
   {
     filesource src(f);
     dosreader in(src);
-    parsenetlist(in, nets);
+    parsenetlist(in, nets, places);
   }
   if (size_t bad = firstbadentry(nets); bad != 0) {
     return failure{

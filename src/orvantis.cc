@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "dostext.h"
 #include "echotags.h"
 #include "logread.h"
@@ -59,11 +60,14 @@ constexpr const char* helptext =
     "read or written, ORVANTIS.CFG or ORVPOST.CFG is malformed, a packet could\n"
     "not be posted, or memory ran out.\n"
     "\n"
-    "  -h, --help   show this help\n"
-    "  --version    show the version\n"
+    "  --check logfile  write nothing; tell what a run on logfile would do and\n"
+    "                   what looks wrong (warnings also on standard error);\n"
+    "                   status 0 when the run would succeed, 2 when it would fail\n"
+    "  -h, --help       show this help\n"
+    "  --version        show the version\n"
     "\n"
-    // Each system's own words: its path separator and where its manual is
-    // (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
+// Each system's own words: its path separator and where its manual is
+// (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
 #if defined(__MSDOS__)
     "A log named like an option is given with its directory: ORVANTIS .\\--help\n"
     "The manual: ORVANTIS.DOC, in the program's archive\n";
@@ -103,7 +107,7 @@ outcome runphases(const runcontext& ctx) {
   }
   const std::string& logname = ctx.args[0];
   std::FILE* f = openread(logname);
-  if (f == nullptr) return failure{"Error opening " + logname + " ! Orvantis Aborted!\n\n"};
+  if (f == nullptr) return logopenfailure(logname);
   // The log stays open to the end of the run.
   filesource logsrc(f);
   dosreader log(logsrc);
@@ -125,8 +129,9 @@ outcome runphases(const runcontext& ctx) {
     std::optional<postsettings> cfg;
     if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
     if (cfg) {
-      if (outcome o = postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM,
-                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
+      if (outcome o =
+              postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM, ORVANTIS_VERSION_MAJOR,
+                          ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
         return o;
       }
     }
@@ -136,6 +141,10 @@ outcome runphases(const runcontext& ctx) {
 }
 
 }  // namespace
+
+failure logopenfailure(const std::string& logname) {
+  return failure{"Error opening " + logname + " ! Orvantis Aborted!\n\n"};
+}
 
 std::string boardname(const char* board) {
   if (board == nullptr || *board == '\0') return ORVANTIS_BOARD;
@@ -162,6 +171,25 @@ int run(const runcontext& ctx) {
     con.put(text);
     con.flush();
     return exitok;
+  }
+  // --check reads what the run reads and writes nothing; it leaves the
+  // screen as it is.
+  if (!ctx.args.empty() && ctx.args[0] == "--check") {
+    int status = exitusage;
+    std::string err;
+    try {
+      if (ctx.args.size() == 2) {
+        status = checkboard({ctx.args[1], ctx.clock.today, ctx.board, ctx.phone, &con, &err});
+      } else {
+        con.put("Usage: orvantis --check logfile\n");
+      }
+    } catch (const std::bad_alloc&) {
+      con.put("Not enough memory! Orvantis Aborted!\n");
+      status = exitfailure;
+    }
+    con.flush();
+    ctx.errors(err);
+    return status;
   }
   ctx.clearscreen();
   con.put("\n" ORVANTIS_PROGRAM " - Ezycom 1.02 Echomail Statistic Generator\n\n");

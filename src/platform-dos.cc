@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dostext.h"
 #include "platform-system.h"
 #include "platform.h"
 
@@ -40,6 +41,18 @@ std::FILE* consoleout() {
   // Text mode would make each CR LF of the writer CR CR LF.
   setmode(fileno(stdout), O_BINARY);
   return stdout;
+}
+
+std::optional<unsigned long long> freespace(const std::string& dir) {
+  // The drive of `dir`: its letter when it names one, else the current.
+  unsigned char drive = 0;
+  if (dir.size() >= 2 && dir[1] == ':' && isletter(static_cast<unsigned char>(dir[0]))) {
+    drive = static_cast<unsigned char>((dir[0] | 0x20) - 'a' + 1);
+  }
+  struct dfree d {};
+  getdfree(drive, &d);
+  if (d.df_sclus == 0xFFFF) return std::nullopt;  // no such drive
+  return static_cast<unsigned long long>(d.df_avail) * d.df_sclus * d.df_bsec;
 }
 
 void clearscreen() {

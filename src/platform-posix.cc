@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (Linux on any processor).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,12 @@ bool sys::utcoffsetknown() { return true; }
 int sys::newfileflags() { return O_CLOEXEC; }
 
 std::FILE* consoleout() { return stdout; }
+
+std::optional<unsigned long long> freespace(const std::string& dir) {
+  struct statvfs fs {};
+  if (::statvfs(dir.c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+}
 
 bool clearterminal(const char* device) {
   // Never O_CREAT: where the device node is missing (a chroot, a bare /dev)

@@ -1,10 +1,12 @@
 // What POSIX and DOS share: both hand the command line and the environment
 // over as bytes, and DJGPP's C library makes files with POSIX's open().
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform-system.h"
 #include "platform.h"
@@ -33,7 +35,65 @@ createfault createfaultof(int e) {
   return createfault::other;
 }
 
+// The words of an errno: the common ones in the program's own words, the
+// same on every system, the rest in the C library's.
+std::string reasonof(int e) {
+  switch (e) {
+    case ENOENT:
+      return "no such file";
+    case ENOTDIR:
+      return "a directory on its path is a file";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EROFS:
+      return "read-only file system";
+    case EISDIR:
+      return "is a directory";
+    default:
+      return std::strerror(e);
+  }
+}
+
+// The directory part of `path`, "." when there is none.
+std::string dirof(const std::string& path) {
+  const size_t cut = path.find_last_of(pathsep == '/' ? "/" : "/\\:");
+  if (cut == std::string::npos) return ".";
+  if (cut == 0 || path[cut] == ':') return path.substr(0, cut + 1);
+  return path.substr(0, cut);
+}
+
 }  // namespace
+
+std::string currentdir() {
+  std::string buf(4096, '\0');
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return "";
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+std::string whynotreadable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return reasonof(errno);
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (::access(path.c_str(), R_OK) != 0) return reasonof(errno);
+  return "";
+}
+
+std::string whynotwritable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (::access(path.c_str(), W_OK) != 0) return reasonof(errno);
+    return "";
+  }
+  if (errno != ENOENT) return reasonof(errno);
+  const std::string dir = dirof(path);
+  if (::stat(dir.c_str(), &st) != 0) return reasonof(errno);
+  if (!S_ISDIR(st.st_mode)) return "a directory on its path is a file";
+  if (::access(dir.c_str(), W_OK) != 0) return reasonof(errno);
+  return "";
+}
 
 std::FILE* createnew(const std::string& path, createfault& fault) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | sys::newfileflags(), 0666);

@@ -55,6 +55,46 @@ std::wstring longpath(const std::wstring& w) {
   return L"\\\\?\\" + full;
 }
 
+// The words of a Win32 error: the common ones as the other systems give
+// them, the rest in the system's own text.
+std::string reasonof(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return "no such file";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "permission denied";
+    case ERROR_WRITE_PROTECT:
+      return "read-only file system";
+    default:
+      break;
+  }
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, e, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string s = n != 0 && text != nullptr ? utf8(text) : "";
+  if (text != nullptr) LocalFree(text);
+  while (!s.empty() &&
+         (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) {
+    s.pop_back();
+  }
+  return s.empty() ? "system error " + std::to_string(e) : s;
+}
+
+// The directory part of `path`, "." when there is none.
+std::wstring dirof(const std::wstring& path) {
+  const size_t cut = path.find_last_of(L"/\\:");
+  if (cut == std::wstring::npos) return L".";
+  if (cut == 0 || path[cut] == L':' || (cut == 2 && path[1] == L':'))
+    return path.substr(0, cut + 1);
+  return path.substr(0, cut);
+}
+
 }  // namespace
 
 const char pathsep = '\\';
@@ -172,6 +212,63 @@ renameresult renamenew(const std::string& from, const std::string& to) {
 bool removefile(const std::string& path) {
   const std::wstring w = utf16(path);
   return !w.empty() && DeleteFileW(longpath(w).c_str());
+}
+
+std::string currentdir() {
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return "";
+  std::wstring w(n, L'\0');
+  const DWORD got = GetCurrentDirectoryW(n, w.data());
+  if (got == 0 || got >= n) return "";
+  w.resize(got);
+  return utf8(w.c_str());
+}
+
+std::string whynotreadable(const std::string& path) {
+  const std::wstring given = utf16(path);
+  if (given.empty()) return "no such file";
+  const std::wstring w = longpath(given);
+  const DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return reasonof(GetLastError());
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a directory";
+  HANDLE h =
+      CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return reasonof(GetLastError());
+  CloseHandle(h);
+  return "";
+}
+
+std::string whynotwritable(const std::string& path) {
+  const std::wstring given = utf16(path);
+  if (given.empty()) return "no such file";
+  const std::wstring w = longpath(given);
+  const DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0) return "is a directory";
+    if ((attrs & FILE_ATTRIBUTE_READONLY) != 0) return "permission denied";
+    // Opened for writing and closed unwritten: the file stays as it was.
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return reasonof(GetLastError());
+    CloseHandle(h);
+    return "";
+  }
+  const DWORD e = GetLastError();
+  if (e != ERROR_FILE_NOT_FOUND) return reasonof(e);
+  const DWORD dattrs = GetFileAttributesW(dirof(w).c_str());
+  if (dattrs == INVALID_FILE_ATTRIBUTES) return reasonof(GetLastError());
+  if ((dattrs & FILE_ATTRIBUTE_DIRECTORY) == 0) return "a directory on its path is a file";
+  return "";
+}
+
+std::optional<unsigned long long> freespace(const std::string& dir) {
+  const std::wstring w = utf16(dir);
+  if (w.empty()) return std::nullopt;
+  ULARGE_INTEGER avail{};
+  if (!GetDiskFreeSpaceExW(w.c_str(), &avail, nullptr, nullptr)) return std::nullopt;
+  return static_cast<unsigned long long>(avail.QuadPart);
 }
 
 }  // namespace orv

@@ -99,12 +99,7 @@ failure bad(const std::string& what) {
 
 // `text` in quotes, its first maxquote bytes only when it is longer, so
 // that a megabyte of a bad value gives a short line.
-std::string quoted(std::string_view text) {
-  std::string s = "\"";
-  s.append(text.substr(0, maxquote)).append("\"");
-  if (text.size() > maxquote) s.append(" (cut, " + std::to_string(text.size()) + " bytes)");
-  return s;
-}
+std::string quoted(std::string_view text) { return shortened(text, true); }
 
 // The error when `what`, `size` bytes long, is over `longest` bytes.
 std::optional<failure> overlong(size_t line, const std::string& what, size_t size, size_t longest) {
@@ -117,6 +112,14 @@ std::string addrhelp(std::string_view text) {
 }
 
 }  // namespace
+
+std::string shortened(std::string_view text, bool quotes) {
+  std::string s = quotes ? "\"" : "";
+  s.append(text.substr(0, maxquote));
+  if (quotes) s.append("\"");
+  if (text.size() > maxquote) s.append(" (cut, " + std::to_string(text.size()) + " bytes)");
+  return s;
+}
 
 std::string originline(const std::string& origin, const ftnaddr& addr) {
   return " * Origin: " + origin + " (" + addrtext(addr) + ")";

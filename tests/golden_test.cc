@@ -118,20 +118,18 @@ std::string forthisbuild(std::string s) {
   return s;
 }
 
-std::vector<std::string> casenames() {
+std::vector<std::string> casenames(const fs::path& cases = kcases) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(kcases, ec)) {
+  for (const auto& e : fs::directory_iterator(cases, ec)) {
     if (e.is_directory()) names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-class Golden : public testing::TestWithParam<std::string> {};
-
-TEST_P(Golden, Run) {
-  const fs::path src = kcases / GetParam();
+// Runs the case of folder `src` and checks what it must leave.
+void rungolden(const fs::path& src) {
   const goldenrun run = readcase(src / "case.txt");
   if (std::string why = test::cannotfake(run.today); !why.empty()) GTEST_SKIP() << why;
   const fs::path expected = src / "expected";
@@ -194,6 +192,19 @@ TEST_P(Golden, Run) {
   EXPECT_TRUE(others.none()) << others;
 }
 
+class Golden : public testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, Run) { rungolden(kcases / GetParam()); }
+
+// The accounts of `orvantis --check`: folders as those of tests/golden,
+// whose expected/ holds console.txt and status.txt only, since a check
+// writes nothing; every file of the board stays as it was.
+const fs::path kcheckcases = fs::path(ORVANTIS_SOURCE_DIR) / "tests" / "golden-check";
+
+class CheckGolden : public testing::TestWithParam<std::string> {};
+
+TEST_P(CheckGolden, Account) { rungolden(kcheckcases / GetParam()); }
+
 std::string testname(const testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   for (char& c : name) {
@@ -203,6 +214,7 @@ std::string testname(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, testing::ValuesIn(casenames()), testname);
+INSTANTIATE_TEST_SUITE_P(Cases, CheckGolden, testing::ValuesIn(casenames(kcheckcases)), testname);
 
 TEST(GoldenCases, AreAllThere) {
   std::vector<std::string> names = casenames();

@@ -478,8 +478,8 @@ const hostilecase kcases[] = {
        board(kxlog, "W " + name + "\r\n", arearec("X", 'W'));
        return expectation{.status = 0, .reports = {{"WECHO.TXT", report(name, {{"X", 3, 4}})}}};
      }},
-    // The log name is only a name: no options but --help, -h and
-    // --version, no "-" for standard input, and one too long for the
+    // The log name is only a name: no options but --help, -h, --version
+    // and --check, no "-" for standard input, and one too long for the
     // system is a log that cannot be opened.
     {"LogNamedLikeAnOption",
      [] {

@@ -228,6 +228,61 @@ TEST(MessageAreas, LayoutFromSize) {
   for (const auto& c : cases) EXPECT_EQ(c.expect, layoutfromsize(c.size)) << c.size;
 }
 
+// CONFIG.EZY decides unless the size is a whole number of records of the
+// other layout only; when it tells nothing, the size decides.
+TEST(MessageAreas, LayoutFromConfigAndSize) {
+  using why = layoutreason;
+  constexpr std::optional<arealayout> none;
+  struct {
+    std::optional<arealayout> told;
+    long long size;
+    arealayout expect;
+    layoutreason reason;
+  } cases[] = {
+      // 1.02 named: 177-byte records unless the size is only 272-byte ones.
+      {v102, 177 * 150, v102, why::config},
+      {v102, 0, v102, why::config},
+      {v102, 177 * 272, v102, why::config},
+      {v102, 272, v110, why::sizeoverconfig},
+      {v102, 272 * 100, v110, why::sizeoverconfig},
+      {v102, 273, v102, why::configonly},
+      {v102, -1, v102, why::configonly},
+      // 1.10 or later named.
+      {v110, 272 * 3, v110, why::config},
+      {v110, 0, v110, why::config},
+      {v110, 177 * 272 * 2, v110, why::config},
+      {v110, 26550, v102, why::sizeoverconfig},
+      {v110, 177, v102, why::sizeoverconfig},
+      {v110, 271, v110, why::configonly},
+      {v110, -1, v110, why::configonly},
+      // Nothing told: the size alone.
+      {none, 272 * 2, v110, why::size},
+      {none, 177 * 2, v102, why::size},
+      {none, 177 * 272, v102, why::size},
+      {none, 100, v102, why::size},
+      {none, -1, v102, why::size},
+  };
+  for (const auto& c : cases) {
+    const layoutchoice got = chooselayout(c.told, c.size);
+    EXPECT_EQ(c.expect, got.layout) << c.size;
+    EXPECT_EQ(c.reason, got.why) << c.size;
+    EXPECT_EQ(c.told, got.told);
+    EXPECT_EQ(c.size, got.size);
+  }
+}
+
+TEST(MessageAreas, CountsAreasByGroup) {
+  std::string file = arearec("A", 'W') + arearec("B", 'W') + arearec("C", 'F') + "short";
+  memsource src(file, 100);
+  const auto counts = areasbygroup(src, v102);
+  EXPECT_EQ(2u, counts['W']);
+  EXPECT_EQ(1u, counts['F']);
+  EXPECT_EQ(3u, counts['W'] + counts['F'] + counts[0] + counts['s']);
+  std::string file110 = rec110("A", 'Q') + rec110("B", 'Q');
+  memsource src110(file110);
+  EXPECT_EQ(2u, areasbygroup(src110, v110)['Q']);
+}
+
 TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
   test::scopeddir dir;
   echotags t;
@@ -250,11 +305,24 @@ TEST(MessageAreas, OpensTheFileOfTheCurrentDirectory) {
   EXPECT_FALSE(assigngroups(t));
   EXPECT_EQ('Q', t.group(1)) << "without CONFIG.EZY, 272 bytes are one 272-byte record";
   test::putfile("CONFIG.EZY", config(4, "1.02"));
-  EXPECT_FALSE(assigngroups(t));
-  EXPECT_EQ('F', t.group(1)) << "a version text decides, whatever the size";
+  layoutchoice chosen;
+  EXPECT_FALSE(assigngroups(t, &chosen));
+  EXPECT_EQ('Q', t.group(1)) << "272 bytes are no 177-byte records: the size wins";
+  EXPECT_EQ(layoutreason::sizeoverconfig, chosen.why);
+  EXPECT_EQ(272, chosen.size);
+  test::putfile("MESSAGES.EZY", file110 + "x");
+  EXPECT_FALSE(assigngroups(t, &chosen));
+  EXPECT_EQ('F', t.group(1)) << "a size that fits neither: the version text decides";
+  EXPECT_EQ(layoutreason::configonly, chosen.why);
+  test::putfile("MESSAGES.EZY", file110);
   test::putfile("CONFIG.EZY", config(4, "2.00"));
-  EXPECT_FALSE(assigngroups(t));
+  EXPECT_FALSE(assigngroups(t, &chosen));
   EXPECT_EQ('Q', t.group(1));
+  EXPECT_EQ(layoutreason::config, chosen.why);
+  test::putfile("MESSAGES.EZY", arearec("NET", 'W'));
+  EXPECT_FALSE(assigngroups(t));
+  EXPECT_EQ('W', t.group(1)) << "2.00 beside 177 bytes: the size wins";
+  test::putfile("MESSAGES.EZY", file110);
   test::putfile("CONFIG.EZY", config(4, "x.yz"));
   test::putfile("MESSAGES.EZY", file110 + std::string(177 * 272 - 272, '\0'));
   EXPECT_FALSE(assigngroups(t));

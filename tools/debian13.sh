@@ -260,8 +260,23 @@ if startservice; then
   fail "Debian 13: the service's run without a log succeeded"
 elif grep -qF 'Error opening NOLOG.LOG ! Orvantis Aborted!' "$work/status.txt"; then
   ok "Debian 13: a failed run's message in systemctl status"
+  # The check's reason follows the console text in the journal.
+  insystemd 'journalctl --no-pager -u orvantis.service' >"$work/journal.txt" 2>&1 || true
+  grep -qF 'orvantis: NOLOG.LOG: no such file (in /bbs/ezy)' "$work/journal.txt" &&
+    ok "Debian 13: a failed run's reason from orvantis --check in the journal" ||
+    fail "Debian 13: the journal of a failed run lacks the check's reason: $(tail -n 20 "$work/journal.txt")"
 else
   fail "Debian 13: systemctl status of a failed run lacks its message: $(cat "$work/status.txt")"
+fi
+# By hand, without the unit's environment, the script reads
+# /etc/default/orvantis itself (here pointed at the board in /srv/ezy).
+sed "s|^ORVANTIS_DIR=.*|ORVANTIS_DIR=/srv/ezy|" "$work/defaults" >"$defaults"
+rm -f "$root/srv/ezy/WECHO.TXT"
+if insystemd '/usr/lib/orvantis/orvantis-weekly' >"$work/byhand.txt" 2>&1 &&
+  [ "$(stat -c %u "$root/srv/ezy/WECHO.TXT" 2>/dev/null)" = "$bbs" ]; then
+  ok "Debian 13: /usr/lib/orvantis/orvantis-weekly by hand reads /etc/default/orvantis"
+else
+  fail "Debian 13: orvantis-weekly by hand: $(cat "$work/byhand.txt"; ls -l "$root/srv/ezy")"
 fi
 cp "$work/defaults" "$defaults"
 insystemd 'systemd-analyze security --no-pager orvantis.service' >"$work/security.txt" 2>&1 || true

@@ -203,17 +203,31 @@ package() {
   [ "$status" -eq 2 ] && grep -q "no board directory" "$scratch/weekly.err" ||
     fail "orvantis-weekly without a board directory: status $status"
   # A failed run: its console text (and only this run's) goes to standard
-  # error too, without CRs, for the journal; the file keeps it as well.
+  # error too, without CRs, for the journal, and then the reason that
+  # orvantis --check gives; the file keeps the console text as well.
   status=0
   env -i PATH=/usr/bin:/bin "${settings[@]}" ORVANTIS_LOG=NOLOG.LOG \
     "$pkg/usr/lib/orvantis/orvantis-weekly" 2>"$scratch/weekly.err" || status=$?
   local want
-  want=$(printf '\nORVANTIS %s - Ezycom 1.02 Echomail Statistic Generator\n\nError opening NOLOG.LOG ! Orvantis Aborted!\n\n' "$version" | od -An -c)
+  want=$(printf '\nORVANTIS %s - Ezycom 1.02 Echomail Statistic Generator\n\nError opening NOLOG.LOG ! Orvantis Aborted!\n\norvantis: NOLOG.LOG: no such file (in %s)\n' \
+    "$version" "$(cd "$scratch/weekly" && pwd -P)" | od -An -c)
   if [ "$status" -eq 2 ] && [ "$(od -An -c <"$scratch/weekly.err")" = "$want" ] &&
     tail -n 2 "$scratch/weekly/ORVANTIS.OUT" | grep -q $'^Error opening NOLOG.LOG ! Orvantis Aborted!\r$'; then
     ok "orvantis-weekly: a failed run's console text on standard error"
   else
     fail "orvantis-weekly, a failed run: status $status, standard error: $(cat -A "$scratch/weekly.err")"
+  fi
+  # The check's warnings reach standard error before a run that succeeds.
+  newboard "$scratch/weekly-warned"
+  printf 'W World Net\r\nF Fidonet\r\n' >"$scratch/weekly-warned/ORVANTIS.CFG"
+  status=0
+  env -i PATH=/usr/bin:/bin "${settings[@]}" ORVANTIS_DIR="$scratch/weekly-warned" \
+    "$pkg/usr/lib/orvantis/orvantis-weekly" 2>"$scratch/weekly.err" || status=$?
+  if [ "$status" -eq 0 ] && grep -qx 'orvantis: warning: ORVANTIS.CFG line 1 gave two networks, W World and N et: a network.s name is one word' "$scratch/weekly.err" &&
+    ! grep -qv '^orvantis: warning: ' "$scratch/weekly.err" && [ -f "$scratch/weekly-warned/WECHO.TXT" ]; then
+    ok "orvantis-weekly: the check's warnings on standard error"
+  else
+    fail "orvantis-weekly, a board with a warning: status $status, standard error: $(cat -A "$scratch/weekly.err")"
   fi
   # As root it runs as the board's user, whose file the console text then is.
   if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1 && have runuser; then
@@ -468,6 +482,7 @@ cronrun() {
   local board
   board=$(printf '%s' "$cmd" | sed -n 's/^cd \([^ ]*\) .*/\1/p')
   [[ "$cmd" == *"$prefix/bin/orvantis "* ]] || fail "the cron line does not name $prefix/bin/orvantis"
+  [[ "$cmd" == *"$prefix/bin/orvantis --check "* ]] || fail "the cron line does not check the board first"
   [ -n "$board" ] || fail "the cron line does not cd to the board's directory"
   cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
   cmd=${cmd//"$board"/"$dir"}
