@@ -25,7 +25,7 @@ root=$(pwd)
 secs=${1:-60}
 procs=${2:-1}
 targets=(${FUZZ_TARGETS:-dostext logread netlist msgareas run})
-jobs=$(nproc 2>/dev/null || echo 2)
+. tools/testlib.sh
 
 CXX=${CXX:-clang++} cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVANTIS_WERROR=ON -DORVANTIS_LIBFUZZER=ON -DORVANTIS_FUZZ=ON -DORVANTIS_TESTS=OFF -DORVANTIS_BENCH=OFF
@@ -34,8 +34,9 @@ cmake --build build-fuzz -j "$jobs" --target "${targets[@]/%/_fuzz}"
 corpora=$root/build-fuzz/corpus
 scratchbase=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratchbase=/dev/shm
+# The targets' scratch on the RAM disk, in place of testlib.sh's.
+rmdir "$scratch"
 scratch=$(mktemp -d "$scratchbase/orvfuzz.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 findings=$root/build-fuzz/findings
 rm -rf "$findings"
 
@@ -65,7 +66,6 @@ for t in "${targets[@]}"; do
   pids[$t]=$!
 done
 
-failed=0
 for t in "${targets[@]}"; do
   status=0
   wait "${pids[$t]}" || status=$?
@@ -74,13 +74,12 @@ for t in "${targets[@]}"; do
   [ -z "$runs" ] && runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$scratch/$t/log" | tail -n 1)
   final=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [^ ]*' "$scratch/$t/log" | tail -n 1 || true)
   if [ "$status" -ne 0 ] || [ -n "$(ls -A "$scratch/$t/artifacts")" ]; then
-    failed=1
     mkdir -p "$findings/$t"
     cp -r "$scratch/$t/artifacts/." "$scratch/$t/log" "$findings/$t/"
-    echo "FAIL $t (status $status): see $findings/$t"
     tail -n 40 "$scratch/$t/log"
+    fail "$t (status $status): see $findings/$t"
   else
-    echo "ok   $t: ${runs:-?} runs in ${secs}s, $final, $(ls "$corpora/$t" | wc -l) inputs kept"
+    ok "$t: ${runs:-?} runs in ${secs}s, $final, $(ls "$corpora/$t" | wc -l) inputs kept"
   fi
 done
-exit "$failed"
+finish

@@ -8,11 +8,11 @@
 #                    "<script>: SKIPPED WHAT: WHY" line on standard error
 #   fatal WHAT       fail, then finish at once (a fault the rest builds on)
 #   skipall WHAT WHY skip, then finish at once (nothing else can run)
-#   finish           the count line "<name>: N passed, N failed" (and
-#                    ", N skipped" where something was), then exit 1 on any
-#                    failure, else 0; with ORVANTIS_COUNTS set, the counts
-#                    are also appended to that file, one line "<name> P F S",
-#                    for tools/check.sh's total
+#   finish           countline, then exit 1 on any failure, else 0
+#   countline        the count line "<name>: N passed, N failed" (and
+#                    ", N skipped" where something was); with ORVANTIS_COUNTS
+#                    set, the counts are also appended to that file, one
+#                    line "<name> P F S", for tools/check.sh's total
 #   ctests WHAT ARG...  ctest ARG..., its cases added to the counts
 #   lintianof FINDINGS LABEL COMMAND...  runs a lintian command (with
 #                    --display-info), its findings into FINDINGS; prints
@@ -47,11 +47,15 @@ skip() {
     skips=$((skips + 1))
   fi
 }
-finish() {
+countline() {
   local line="$name: $passes passed, $failures failed"
   [ "$skips" -eq 0 ] || line+=", $skips skipped"
   echo "$line"
   [ -z "${ORVANTIS_COUNTS:-}" ] || echo "$name $passes $failures $skips" >>"$ORVANTIS_COUNTS"
+  counted=1
+}
+finish() {
+  countline
   [ "$failures" -eq 0 ] && exit 0
   exit 1
 }
