@@ -4,7 +4,7 @@
 #   ok WHAT          one check passed ("<script>: ok   WHAT")
 #   fail WHAT        one check failed ("<script>: FAIL: WHAT", standard error)
 #   skip WHAT WHY    a check that cannot run here: in CI (CI=true) that is a
-#                    failure ("cannot be tested"); outside it a visible
+#                    failure ("cannot run in CI"); outside it a visible
 #                    "<script>: SKIPPED WHAT: WHY" line on standard error
 #   fatal WHAT       fail, then finish at once (a fault the rest builds on)
 #   skipall WHAT WHY skip, then finish at once (nothing else can run)
@@ -41,7 +41,7 @@ fail() {
 }
 skip() {
   if [ "${CI:-}" = true ]; then
-    fail "$1 cannot be tested in CI: $2"
+    fail "$1 cannot run in CI: $2"
   else
     echo "$me: SKIPPED $1: $2" >&2
     skips=$((skips + 1))
