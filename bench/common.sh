@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by bench/arm64.sh and bench/dos.sh, which time a target's build
 # against the Linux build of bench/run.sh: sets root, runs (BENCH_RUNS,
 # default 3), jobs (at most 4), scratch (removed at the end), end (today,

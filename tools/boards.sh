@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced, not run, after tools/testlib.sh: what the tests of what a sysop
 # installs (tools/pkgtest.sh, servicetest.sh, installtest.sh,
 # recipetest.sh) share: their build, demo boards to run on, and README's

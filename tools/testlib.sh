@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced, not run: the helpers every test script of tools/ shares, so that
 # each says ok, FAIL and SKIPPED the same way and closes with a count.
 #
