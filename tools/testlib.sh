@@ -14,7 +14,8 @@
 #                    ", N skipped" where something was); with ORVANTIS_COUNTS
 #                    set, the counts are also appended to that file, one
 #                    line "<name> P F S", for tools/check.sh's total
-#   ctests WHAT ARG...  ctest ARG..., its cases added to the counts
+#   ctests WHAT ARG...  ctest ARG..., its cases added to the counts (those
+#                    the suite skips itself as skipped, which CI allows)
 #   lintianof FINDINGS LABEL COMMAND...  runs a lintian command (with
 #                    --display-info), its findings into FINDINGS; prints
 #                    "<script>: LABEL: N finding(s)"; sets lintianstatus
