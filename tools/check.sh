@@ -16,14 +16,13 @@ needs cmake g++ make libgtest-dev faketime
 
 export ORVANTIS_COUNTS=$scratch/counts
 : >"$ORVANTIS_COUNTS"
-# The total, also when a step stops the run: a stop that no count holds
-# counts as a failure of check.sh's own.
+# check.sh's own count and the total, also when a step stops the run: a
+# stop that no count holds is a failure of check.sh's own.
 atend() {
   local status=$?
-  if [ -z "${counted:-}" ]; then
-    [ "$status" -eq 0 ] || fail "stopped with status $status"
-    countline
-  fi
+  [ "$status" -eq 0 ] || [ "$failures" -gt 0 ] || [ -n "${scriptfailed:-}" ] ||
+    fail "stopped with status $status"
+  countline
   awk '{ p += $2; f += $3; s += $4; n = n (n ? ", " : "") $1 }
     END { printf "total: %d passed, %d failed, %d skipped (%s)\n", p, f, s, n }' "$ORVANTIS_COUNTS"
 }
@@ -36,13 +35,13 @@ run() {
     fail "$1 ended (status $status) without its count line"
     status=1
   fi
-  [ "$status" -eq 0 ] || { countline; exit 1; }
+  [ "$status" -eq 0 ] || { scriptfailed=1; exit 1; }
 }
 
 configurenative build
 cmake --build build -j "$jobs"
 ctests "the tests (build/)" --test-dir build -j "$jobs" --output-on-failure
-[ "$failures" -eq 0 ] || { countline; exit 1; }
+[ "$failures" -eq 0 ] || exit 1
 
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_SANITIZE=ON "${checkoptions[@]}" \
   -DORVANTIS_BENCH=OFF
@@ -53,7 +52,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # The posting tests toss their packets with CrashMail II; without it they
 # check the packets alone, and say so.
 have crashmail || skip "the tossing of the posting tests" "no crashmail (Debian: crashmail)"
-countline
 [ "$failures" -eq 0 ] || exit 1
 
 # The Windows build, orvantis.exe, under Wine: the whole-program tests of the
