@@ -16,18 +16,9 @@
 # build-arm64-bench/ (orvantis, bench/wordcount for arm64) and build-bench/
 # (orvantis, bench/genlog, bench/genareas); it makes them when missing.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size=${1:-100M}
-runs=${BENCH_RUNS:-3}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 4 ] && jobs=4
-
-die() {
-  echo "bench/arm64.sh: $*" >&2
-  exit 1
-}
-command -v qemu-aarch64 >/dev/null 2>&1 || die "no qemu-aarch64 (Debian: qemu-user)"
-. "$root/tools/toolchains.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+have qemu-aarch64 || die "no qemu-aarch64 (Debian: qemu-user)"
 findaarch64 || die "$missing"
 arm=$root/build-arm64-bench
 if [ ! -x "$arm/orvantis" ] || [ ! -x "$arm/bench/wordcount" ]; then
@@ -35,30 +26,9 @@ if [ ! -x "$arm/orvantis" ] || [ ! -x "$arm/bench/wordcount" ]; then
     -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BENCH=ON >/dev/null
   cmake --build "$arm" -j "$jobs" --target orvantis wordcount >/dev/null
 fi
-if [ ! -x "$root/build-bench/bench/genlog" ] || [ ! -x "$root/build-bench/orvantis" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BENCH=ON >/dev/null
-  cmake --build "$root/build-bench" -j "$jobs" --target orvantis genlog genareas >/dev/null
-fi
-linux=$root/build-bench/orvantis
+linuxbuild
 qemu=(qemu-aarch64 -L "$aarch64_sysroot")
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvarmbench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-export TERM=dumb LC_ALL=C
-end=$(date +%Y-%m-%d)
-
-# time_us COMMAND...: sets us, the wall time of one run in microseconds;
-# the run must end with status 0.
-time_us() {
-  local t0 t1
-  t0=${EPOCHREALTIME/[.,]/}
-  "$@" >"$scratch/out.txt" 2>"$scratch/err.txt" || {
-    cat "$scratch/out.txt" "$scratch/err.txt" >&2
-    die "'$*' failed"
-  }
-  t1=${EPOCHREALTIME/[.,]/}
-  us=$((t1 - t0))
-}
 s() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'; }
 
 printf '%-48s %9s %16s %16s %12s\n' case log "word count s" "orvantis s" "count/orv"

@@ -18,52 +18,28 @@
 # (orvantis, bench/genlog, bench/genareas); it makes them when they are
 # missing.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 size=${1:-10M}
-runs=${BENCH_RUNS:-3}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 4 ] && jobs=4
-
-die() {
-  echo "bench/dos.sh: $*" >&2
-  exit 1
-}
-command -v dosbox >/dev/null 2>&1 || die "no dosbox (Debian: dosbox)"
-. "$root/tools/toolchains.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+have dosbox || die "no dosbox (Debian: dosbox)"
 finddjgpp || die "$missing"
 if [ ! -f "$root/build-bench-dos/ORVANTIS.EXE" ]; then
   cmake -S "$root" -B "$root/build-bench-dos" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/djgpp.cmake" \
     -DCMAKE_BUILD_TYPE=Release "-DDJGPP_PREFIX=$djgpp_prefix" >/dev/null
   cmake --build "$root/build-bench-dos" -j "$jobs" --target orvantis >/dev/null
 fi
-if [ ! -x "$root/build-bench/bench/genlog" ] || [ ! -x "$root/build-bench/orvantis" ]; then
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_BENCH=ON >/dev/null
-  cmake --build "$root/build-bench" -j "$jobs" --target orvantis genlog genareas >/dev/null
-fi
+linuxbuild
 exe=$root/build-bench-dos/ORVANTIS.EXE
 wordcount=$root/build-bench-dos/WORDCNT.EXE
 "$djgpp_prefix/bin/$djgpp_triple-g++" -O2 "$root/bench/wordcount.cc" -o "$wordcount"
-linux=$root/build-bench/orvantis
 run=$root/tools/dosbox-run.sh
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvdosbench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-export TERM=dumb LC_ALL=C
-end=$(date +%Y-%m-%d)
 
 # best SECONDS-VARIABLE COMMAND...: the best wall time of $runs runs, in
 # seconds with three decimals; every run must end with status 0.
 best() {
-  local var=$1 i t0 t1 us bestus=
+  local var=$1 i us bestus=
   shift
   for ((i = 0; i < runs; i++)); do
-    t0=${EPOCHREALTIME/[.,]/}
-    "$@" >"$scratch/out.txt" 2>"$scratch/err.txt" || {
-      cat "$scratch/out.txt" "$scratch/err.txt" >&2
-      die "'$*' failed"
-    }
-    t1=${EPOCHREALTIME/[.,]/}
-    us=$((t1 - t0))
+    time_us "$@"
     if [ -z "$bestus" ] || [ "$us" -lt "$bestus" ]; then bestus=$us; fi
   done
   printf -v "$var" '%s' "$(awk -v u="$bestus" 'BEGIN { printf "%.3f", u / 1e6 }')"

@@ -19,35 +19,29 @@
 # the licence of ORVANTIS and the notices that the libraries linked into the
 # program, and CWSDPMI, ask for. Each archive is made when its toolchain is
 # there (MinGW-w64; DJGPP with cmake/djgpp.cmake, found as tools/toolchains.sh
-# says); otherwise the script says that it skipped it. The builds are
+# says); otherwise the script says that it skipped it (in CI, CI=true, that
+# is a failure), and so without zip or groff. The builds are
 # release builds with the default settings, in trees of the script's own
-# (build-dist-win/, build-dist-dos/). Needs zip and groff.
+# (build-dist-win/, build-dist-dos/).
 #
 #   tools/archives.sh [output-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/testlib.sh
 . tools/toolchains.sh
 root=$PWD
 out=${1:-build-dist}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 4 ] && jobs=4
-
-version=$(sed -n 's/^project(orvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "archives.sh: no version in CMakeLists.txt" >&2; exit 1; }
+capjobs 4
 short=${version//./}
 
-skipped() { echo "archives.sh: SKIPPED $1: $2" >&2; }
 # An archive skipped leaves no older one behind.
 rm -f "$out/ORVWIN$short.ZIP" "$out/ORVDOS$short.ZIP"
 
 for tool in zip groff; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "archives.sh: needs $tool" >&2; exit 1; }
+  have "$tool" || skipall "the archives" "no $tool (Debian: zip, groff-base)"
 done
-
-# DOS text from Unix text: every line ends in CR LF.
-dostext() { sed 's/\r$//; s/$/\r/' "$@"; }
 # Plain ASCII, as any DOS code page shows it: letters beyond it (in names of
 # the licence texts) spelt the nearest way.
 ascii() { iconv -f UTF-8 -t ASCII//TRANSLIT; }
@@ -62,7 +56,7 @@ manpage() {
 pack() {
   rm -f "$1"
   (cd "$2" && zip -q -X -D "$1" -- *)
-  echo "archives.sh: made $1"
+  ok "made $1"
 }
 
 # The files both archives share, into $1; $2 is the build's man page, $3 the
@@ -79,19 +73,19 @@ gccversion() { "$1" -dumpfullversion 2>/dev/null || "$1" -dumpversion; }
 # --- Windows -------------------------------------------------------------
 windows() {
   if ! findmingw; then
-    skipped ORVWIN$short.ZIP "$missing"
+    skip ORVWIN$short.ZIP "$missing"
     return 0
   fi
   local mingwcopyright=/usr/share/doc/mingw-w64-common/copyright
   if [ ! -f "$mingwcopyright" ]; then
-    skipped ORVWIN$short.ZIP "no $mingwcopyright, the notices of the MinGW-w64 runtime"
+    skip ORVWIN$short.ZIP "no $mingwcopyright, the notices of the MinGW-w64 runtime"
     return 0
   fi
   cmake --no-warn-unused-cli -S . -B build-dist-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build-dist-win -j "$jobs" --target orvantis
-  local stage
-  stage=$(mktemp -d "${TMPDIR:-/tmp}/orvwin.XXXXXX")
+  local stage=$scratch/win
+  mkdir "$stage"
   "$mingw_triple-strip" -o "$stage/ORVANTIS.EXE" build-dist-win/orvantis.exe
   common "$stage" build-dist-win/orvantis.1 packaging/win
   {
@@ -102,17 +96,16 @@ windows() {
     cat "$mingwcopyright"
   } | ascii | dostext >"$stage/LICENSE.TXT"
   pack "$out/ORVWIN$short.ZIP" "$stage"
-  rm -rf "$stage"
 }
 
 # --- DOS -----------------------------------------------------------------
 dos() {
   if [ ! -f cmake/djgpp.cmake ]; then
-    skipped ORVDOS$short.ZIP "no DOS build in this tree (cmake/djgpp.cmake)"
+    skip ORVDOS$short.ZIP "no DOS build in this tree (cmake/djgpp.cmake)"
     return 0
   fi
   if ! finddjgpp; then
-    skipped ORVDOS$short.ZIP "$missing"
+    skip ORVDOS$short.ZIP "$missing"
     return 0
   fi
   local prefix=$djgpp_prefix
@@ -120,16 +113,16 @@ dos() {
   local licences=$prefix/share/doc/djgpp-gcc12/licences
   for f in "$cwsdpmi" "$licences/cwsdpmi/COPYING.CWS" "$licences/cwsdpmi/COPYING" \
     "$licences/djgpp/copying.dj"; do
-    [ -f "$f" ] || { echo "archives.sh: the DJGPP toolchain lacks $f" >&2; exit 1; }
+    [ -f "$f" ] || fatal "the DJGPP toolchain lacks $f"
   done
   cmake --no-warn-unused-cli -S . -B build-dist-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake \
     -DCMAKE_BUILD_TYPE=Release "-DDJGPP_PREFIX=$prefix" >/dev/null
   cmake --build build-dist-dos -j "$jobs" --target orvantis
-  local stage
-  stage=$(mktemp -d "${TMPDIR:-/tmp}/orvdos.XXXXXX")
+  local stage=$scratch/dos
+  mkdir "$stage"
   local exe
   exe=$(find build-dist-dos -maxdepth 1 -iname orvantis.exe | head -n 1)
-  [ -n "$exe" ] || { echo "archives.sh: the DOS build made no ORVANTIS.EXE" >&2; exit 1; }
+  [ -n "$exe" ] || fatal "the DOS build made no ORVANTIS.EXE"
   cp "$exe" "$stage/ORVANTIS.EXE"
   # CWSDPMI.EXE as its author released it: copied, never changed.
   cp "$cwsdpmi" "$stage/CWSDPMI.EXE"
@@ -148,8 +141,8 @@ dos() {
     cat "$licences/djgpp/copying.dj"
   } | ascii | dostext >"$stage/LICENSE.TXT"
   pack "$out/ORVDOS$short.ZIP" "$stage"
-  rm -rf "$stage"
 }
 
 windows
 dos
+finish

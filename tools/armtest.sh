@@ -14,27 +14,19 @@
 # dpkg --add-architecture arm64: libgtest-dev:arm64, libfaketime:arm64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-native=${1:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
-
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "armtest.sh: cannot run the arm64 tests in CI: $1" >&2
-    exit 1
-  fi
-  echo "armtest.sh: SKIPPED the arm64 tests: $1" >&2
-  exit 0
-}
-
+. tools/testlib.sh
 . tools/toolchains.sh
-findaarch64 || skip "$missing"
-command -v qemu-aarch64 >/dev/null 2>&1 || skip "no qemu-aarch64 (Debian: qemu-user)"
+native=${1:-build}
+capjobs 8
+
+what="the arm64 tests"
+findaarch64 || skipall "$what" "$missing"
+have qemu-aarch64 || skipall "$what" "no qemu-aarch64 (Debian: qemu-user)"
 [ -f /usr/lib/aarch64-linux-gnu/cmake/GTest/GTestConfig.cmake ] ||
-  skip "no GoogleTest for arm64 (Debian: libgtest-dev:arm64)"
+  skipall "$what" "no GoogleTest for arm64 (Debian: libgtest-dev:arm64)"
 [ -f /usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1 ] ||
-  skip "no libfaketime for arm64 (Debian: libfaketime:arm64)"
-command -v faketime >/dev/null 2>&1 || skip "no faketime"
+  skipall "$what" "no libfaketime for arm64 (Debian: libfaketime:arm64)"
+have faketime || skipall "$what" "no faketime"
 
 # The Linux test binary, and the arm64 build with its board name and
 # telephone number, which the expected reports depend on.
@@ -50,10 +42,13 @@ cmake --build build-arm64 -j "$jobs"
 # and said.
 unfit='^PostReports\.FailuresLeaveNoPartialPacket$'
 echo "armtest.sh: not run under qemu-user: PostReports.FailuresLeaveNoPartialPacket (a file-size limit hangs the write)" >&2
-ctest --test-dir build-arm64 -j "$jobs" --output-on-failure -LE program -E "$unfit" --timeout 300
+ctests "the unit tests under qemu-aarch64" --test-dir build-arm64 -j "$jobs" --output-on-failure -LE program \
+  -E "$unfit" --timeout 300
 export ORVANTIS_TEST_BIN=$PWD/build-arm64/orvantis ORVANTIS_TEST_LAUNCHER=$PWD/tools/qemu-run.sh \
   ORVANTIS_TEST_TARGET=arm64
 # A memory limit would bind qemu and its translator, not the program.
 limited='^HostileMemory\.'
 echo "armtest.sh: not run under qemu-user: HostileMemory.* (a memory limit binds qemu, not the program)" >&2
-ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program -E "$limited"
+ctests "the whole-program cases under qemu-aarch64" --test-dir "$native" -j "$jobs" --output-on-failure \
+  -L program -E "$limited"
+finish

@@ -4,61 +4,79 @@
 # build under AddressSanitizer and UndefinedBehaviorSanitizer. On a Debian
 # machine, run as root, it first installs what the tests need and is missing.
 # It runs each of the other test scripts once, and none of them runs another;
-# README.md (Tests) says which script owns which build tree.
+# README.md (Tests) says which script owns which build tree. Each script
+# closes with its count line; the last line is the total of them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/needs.sh
+. tools/testlib.sh
 . tools/toolchains.sh
-jobs=$(nproc 2>/dev/null || echo 2)
 
 needs cmake g++ make libgtest-dev faketime
 
+export ORVANTIS_COUNTS=$scratch/counts
+: >"$ORVANTIS_COUNTS"
+# check.sh's own count and the total, also when a step stops the run: a
+# stop that no count holds is a failure of check.sh's own.
+atend() {
+  local status=$?
+  [ "$status" -eq 0 ] || [ "$failures" -gt 0 ] || [ -n "${scriptfailed:-}" ] ||
+    fail "stopped with status $status"
+  countline
+  awk '{ p += $2; f += $3; s += $4; n = n (n ? ", " : "") $1 }
+    END { printf "total: %d passed, %d failed, %d skipped (%s)\n", p, f, s, n }' "$ORVANTIS_COUNTS"
+}
+# run SCRIPT ARG...: one test script; a failed one ends the run.
+run() {
+  local before status=0
+  before=$(wc -l <"$ORVANTIS_COUNTS")
+  "$@" || status=$?
+  if [ "$(wc -l <"$ORVANTIS_COUNTS")" -eq "$before" ]; then
+    fail "$1 ended (status $status) without its count line"
+    status=1
+  fi
+  [ "$status" -eq 0 ] || { scriptfailed=1; exit 1; }
+}
+
 configurenative build
 cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+ctests "the tests (build/)" --test-dir build -j "$jobs" --output-on-failure
+[ "$failures" -eq 0 ] || exit 1
 
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTIS_SANITIZE=ON "${checkoptions[@]}" \
   -DORVANTIS_BENCH=OFF
 cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-san -j "$jobs" --output-on-failure
+  ctests "the tests under ASan and UBSan (build-san/)" --test-dir build-san -j "$jobs" --output-on-failure
 
 # The posting tests toss their packets with CrashMail II; without it they
 # check the packets alone, and say so.
-if ! command -v crashmail >/dev/null 2>&1; then
-  echo "check.sh: SKIPPED the tossing of the posting tests: no crashmail (Debian: crashmail)" >&2
-fi
+have crashmail || skip "the tossing of the posting tests" "no crashmail (Debian: crashmail)"
+[ "$failures" -eq 0 ] || exit 1
 
 # The Windows build, orvantis.exe, under Wine: the whole-program tests of the
-# release build above run on it. Without the MinGW-w64 cross compiler or
-# Wine, tools/wintest.sh says that it skipped them.
-tools/wintest.sh build
+# release build above run on it.
+run tools/wintest.sh build
 
-# The DOS build, ORVANTIS.EXE, under DOSBox, the same way. Without a DJGPP
-# compiler or DOSBox, tools/dostest.sh says that it skipped them (in CI,
-# CI=true, it fails instead).
-tools/dostest.sh build
+# The DOS build, ORVANTIS.EXE, under DOSBox, the same way.
+run tools/dostest.sh build
 
 # The arm64 build under qemu-user the same way, its unit tests too.
-tools/armtest.sh build
+run tools/armtest.sh build
 
-# The ZIP archives, in build-dist/ (with zip and groff; without them
-# tools/disttest.sh says that it skipped the archives).
-if command -v zip >/dev/null 2>&1 && command -v groff >/dev/null 2>&1; then
-  tools/archives.sh
-fi
+# The ZIP archives, in build-dist/, and what a sysop finds in them.
+run tools/archives.sh
+run tools/archivetest.sh
 
-# What a sysop installs: the Debian package, the plain install and the cron
-# line of README.md, the ZIP archives just made. Without their tools
-# (lintian, dpkg-dev, zip, unzip, groff) it says that it skipped them.
-tools/disttest.sh
+# What a sysop installs: the Debian packages, the confined service of the
+# amd64 one, the plain install, README's recipes as pasted.
+deb=build-disttest/orvantis_${version}_$(dpkg --print-architecture 2>/dev/null || echo amd64).deb
+run tools/pkgtest.sh
+run tools/servicetest.sh "$deb"
+run tools/installtest.sh
+run tools/recipetest.sh
 
 # The same package on Debian 13, the current stable: its lintian, install,
 # enable, upgrade and purge, and the service under that Debian's own systemd
-# with README's recipe, which tools/disttest.sh left beside the package.
-# Without root, mmdebstrap or the package it says that it skipped (in CI it
-# fails instead).
-status=0
-tools/debian13.sh "build-disttest/orvantis_$(sed -n 's/^project(orvantis VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)_$(dpkg --print-architecture 2>/dev/null || echo amd64).deb" \
-  build-disttest/debian13-recipe || status=$?
-[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+# with README's recipe, which tools/recipetest.sh left beside the package.
+run tools/debian13.sh "$deb" build-disttest/debian13-recipe

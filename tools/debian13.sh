@@ -18,7 +18,7 @@
 #
 #   tools/debian13.sh PACKAGE.deb [RECIPE]
 #
-# RECIPE (tools/disttest.sh makes it from README) is a directory: files/
+# RECIPE (tools/recipetest.sh makes it from README) is a directory: files/
 # holds files to lay into the tree by their paths (the board in bbs/ezy/,
 # its crashmail.prefs, /etc/default/orvantis, the drop-in), asuser.sh
 # what the board's user runs once (README's mkdir line).
@@ -26,35 +26,16 @@
 # The minimal Debian 13 (minbase, lintian, systemd, crashmail) is kept as a
 # tarball in /var/cache/orvantis/ (ORVANTIS_DEBIAN13_CACHE for another file),
 # made when missing or older than a week; every run unpacks a fresh copy. It
-# needs root (chroot, mounts), mmdebstrap, unshare and nsenter. Exit status
-# 0 passed, 1 failed, 77 skipped (why on standard error; in CI, CI=true, a
-# missing tool fails instead).
+# needs root (chroot, mounts), mmdebstrap, unshare and nsenter; without
+# them it says that it skipped Debian 13 (in CI, CI=true, it fails).
 set -euo pipefail
-me=debian13.sh
 deb=${1:?usage: tools/debian13.sh PACKAGE.deb [RECIPE]}
 recipe=${2:-}
-failures=0
-fail() {
-  echo "$me: FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-passes=0
-ok() {
-  echo "$me: ok   $*"
-  passes=$((passes + 1))
-}
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "$me: FAIL: Debian 13 cannot be tried: $*" >&2
-    exit 1
-  fi
-  echo "$me: SKIPPED Debian 13: $*" >&2
-  exit 77
-}
-[ -f "$deb" ] || skip "no package $deb (tools/disttest.sh makes it)"
-[ "$(id -u)" -eq 0 ] || skip "needs root (chroot and mounts)"
+. "$(dirname "$0")/testlib.sh"
+[ -f "$deb" ] || skipall "Debian 13" "no package $deb (tools/pkgtest.sh makes it)"
+[ "$(id -u)" -eq 0 ] || skipall "Debian 13" "needs root (chroot and mounts)"
 for tool in mmdebstrap unshare nsenter chroot pgrep; do
-  command -v "$tool" >/dev/null 2>&1 || skip "no $tool (Debian: mmdebstrap, util-linux, coreutils, procps)"
+  have "$tool" || skipall "Debian 13" "no $tool (Debian: mmdebstrap, util-linux, coreutils, procps)"
 done
 
 # The cache's name tells what it holds, so that another list makes another.
@@ -65,13 +46,13 @@ if [ ! -s "$cache" ] || [ -n "$(find "$cache" -mtime +7 2>/dev/null)" ]; then
   mkdir -p "$(dirname "$cache")"
   part=$cache.$$.part
   mmdebstrap --quiet --variant=minbase --include="$include" --format=tar trixie "$part" ||
-    { rm -f "$part"; skip "mmdebstrap could not make a minimal Debian 13 (no access to Debian's archive?)"; }
+    { rm -f "$part"; skipall "Debian 13" "mmdebstrap could not make a minimal Debian 13 (no access to Debian's archive?)"; }
   mv "$part" "$cache"
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvdeb13.XXXXXX")
+work=$scratch
 bootpid=
-trap '[ -z "$bootpid" ] || { kill -9 "$bootpid"; wait "$bootpid" || true; } 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+atend() { [ -z "$bootpid" ] || { kill -9 "$bootpid"; wait "$bootpid" || true; } 2>/dev/null; }
 # A signal ends the run through the EXIT trap too: no systemd is left.
 trap 'exit 1' INT TERM HUP
 root=$work/root
@@ -91,12 +72,11 @@ in13() {
 }
 
 # lintian of Debian 13: errors and warnings fail.
-status=0
-in13 'lintian --allow-root --display-info /tmp/orvantis.deb' >"$work/lintian.txt" 2>&1 || status=$?
-echo "$me: lintian $(in13 'lintian --version') on Debian 13: $(grep -c '^[EWIPX]:' "$work/lintian.txt" || true) finding(s)"
+lintianof "$work/lintian.txt" "lintian $(in13 'lintian --version') on Debian 13" \
+  in13 'lintian --allow-root --display-info /tmp/orvantis.deb'
 sed 's/^/    /' "$work/lintian.txt"
-if [ "$status" -ne 0 ] || grep -q '^[EW]:' "$work/lintian.txt"; then
-  fail "Debian 13's lintian reports errors or warnings (status $status)"
+if [ "$lintianstatus" -ne 0 ] || grep -q '^[EW]:' "$work/lintian.txt"; then
+  fail "Debian 13's lintian reports errors or warnings (status $lintianstatus)"
 else
   ok "Debian 13's lintian: no error, no warning"
 fi
@@ -148,7 +128,7 @@ else
   sed 's/^/    /' "$work/left.txt" >&2
   fail "Debian 13: the tree after the purge differs from before the install (< gone, > left)"
 fi
-[ -n "$recipe" ] || { echo "debian13: $passes passed, $failures failed"; [ "$failures" -eq 0 ]; exit; }
+[ -n "$recipe" ] || finish
 
 # --- under Debian 13's systemd ---------------------------------------------
 # systemd boots as PID 1 of its own PID and mount namespaces in the tree,
@@ -192,8 +172,7 @@ case $state in
     awk '{ printf "%s%s", (n++ ? ", " : "failed "), $1 }'))" ;;
   *)
     tail -n 20 "$work/console.txt" "$work/boot.log" >&2
-    fail "Debian 13's systemd did not boot (${state:-no state})"
-    exit 1
+    fatal "Debian 13's systemd did not boot (${state:-no state})"
     ;;
 esac
 
@@ -301,5 +280,4 @@ if [ "$(insystemd 'systemctl is-active orvantis.timer' 2>&1)" != inactive ] || [
 else
   ok "Debian 13: the purge stopped the running timer and removed its link"
 fi
-echo "debian13: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/needs.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+. tools/testlib.sh
 
 needs cmake g++ make
 

@@ -17,23 +17,15 @@
 # in CI (CI=true) that is a failure. Debian packages: dosbox, binutils-djgpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/testlib.sh
 . tools/toolchains.sh
 native=${1:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
+capjobs 8
 
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "dostest.sh: cannot run the DOS tests in CI: $1" >&2
-    exit 1
-  fi
-  echo "dostest.sh: SKIPPED the DOS tests: $1" >&2
-  exit 0
-}
-
-finddjgpp || skip "$missing"
-command -v dosbox >/dev/null 2>&1 || skip "no dosbox (Debian: dosbox)"
-command -v faketime >/dev/null 2>&1 || skip "no faketime"
+what="the DOS tests"
+finddjgpp || skipall "$what" "$missing"
+have dosbox || skipall "$what" "no dosbox (Debian: dosbox)"
+have faketime || skipall "$what" "no faketime"
 
 # The Linux test binary, and the .EXE built with its board name and
 # telephone number.
@@ -42,7 +34,7 @@ cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/djgpp.cmake "${targetoption
   "-DDJGPP_PREFIX=$djgpp_prefix"
 cmake --build build-dos -j "$jobs" --target orvantis
 exe=$PWD/build-dos/ORVANTIS.EXE
-[ -f build-dos/CWSDPMI.EXE ] || skip "no CWSDPMI.EXE in $djgpp_prefix/bin beside the compiler"
+[ -f build-dos/CWSDPMI.EXE ] || skipall "$what" "no CWSDPMI.EXE in $djgpp_prefix/bin beside the compiler"
 echo "ORVANTIS.EXE: $(wc -c <"$exe") bytes"
 
 # Any 386 runs it. The build's flags target the 386 and no SSE, so the
@@ -52,9 +44,9 @@ cxx=$(sed -n 's/^DJGPP_CXX:[A-Z]*=//p' build-dos/CMakeCache.txt)
 macros=$("$cxx" -std=c++20 -O3 $(sed -n 's/^CXX_FLAGS = //p' build-dos/CMakeFiles/orvcore.dir/flags.make |
   grep -oE -- '-m(arch|tune)=[^ ]+') -dM -E -x c++ /dev/null)
 if grep -E '#define __(i486|i586|i686|pentium|pentiumpro|SSE|SSE2|AVX|AVX2|MMX)__ ' <<<"$macros" >&2; then
-  echo "dostest.sh: the DOS build targets a processor beyond the 386" >&2
-  exit 1
+  fatal "the DOS build targets a processor beyond the 386"
 fi
+ok "the DOS build targets the 386, without MMX or SSE"
 # The code bears it out: the program's own holds no instruction of the 486
 # or later (BSWAP, XADD, CMPXCHG, CPUID, RDTSC, CMOV ...) and no MMX or SSE
 # register; the whole ORVANTIS.EXE, DJGPP's libraries (built for the
@@ -68,27 +60,16 @@ beyond386='bswap|xadd|cmpxchg|invd|wbinvd|invlpg|rdtsc|rdmsr|wrmsr|rsm'
 if "$objdump" -d build-dos/liborvcore.a build-dos/CMakeFiles/orvantis.dir/src/main.cc.obj |
   grep -E $'\t('"$beyond386"'|cpuid|cmov|fcmov|fu?comip?|sysenter|sysexit|rdrand|rdseed|popcnt|lzcnt|tzcnt|movbe)|%x?mm[0-9]' >&2 ||
   "$objdump" -d "$exe" | grep -E $'\t('"$beyond386"')' >&2; then
-  echo "dostest.sh: the DOS build's code holds instructions beyond the 386" >&2
-  exit 1
+  fatal "the DOS build's code holds instructions beyond the 386"
 fi
+ok "the DOS build's code holds no instruction beyond the 386"
 
 export DJGPP_PREFIX=$djgpp_prefix
 launcher=$PWD/tools/dosbox-run.sh
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvdos.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 
 # A first run as a new user makes it: redirected, the console text ends its
 # lines in one CR LF, and the status comes back.
-mkdir "$scratch/board"
-status=0
-(cd "$scratch/board" && "$launcher" "$exe" >usage.txt 2>"$scratch/first-run.log") || status=$?
-if [ "$status" -ne 1 ] || ! grep -q $'^Usage: ORVANTIS logfile\r$' "$scratch/board/usage.txt" ||
-  grep -q $'\r\r' "$scratch/board/usage.txt"; then
-  echo "dostest.sh: the first run of ORVANTIS.EXE under DOSBox went wrong (status $status):" >&2
-  cat -A "$scratch/board/usage.txt" >&2 || true
-  cat "$scratch/first-run.log" >&2 || true
-  exit 1
-fi
+firstrun "ORVANTIS.EXE under DOSBox" "$launcher" "$exe"
 
 # The screen, seen through tests/dos/screen.cc: a run clears it once at
 # start in the colours under the cursor and puts the cursor at the top
@@ -109,17 +90,17 @@ HOME=$shot SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox \
 } >"$shot/WANT.TXT"
 if ! cmp -s "$shot/WANT.TXT" "$shot/CLEARED.TXT" || ! grep -q '^a line to keep' "$shot/KEPT.TXT" ||
   ! grep -q $'^Usage: ORVANTIS logfile\r$' "$shot/OUT.TXT"; then
-  echo "dostest.sh: ORVANTIS.EXE did not clear the screen as it should; the screen after it:" >&2
+  echo "the screen after it:" >&2
   cat "$shot/CLEARED.TXT" "$shot/KEPT.TXT" >&2 || true
-  exit 1
+  fatal "ORVANTIS.EXE did not clear the screen as it should"
 fi
-echo "ORVANTIS.EXE clears the screen in the colours under the cursor; --help clears nothing"
+ok "ORVANTIS.EXE clears the screen in the colours under the cursor; --help clears nothing"
 
 # The whole-program cases (label "program", tests/CMakeLists.txt) only:
 # the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$launcher
 export ORVANTIS_TEST_TARGET=dos
-ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program
+ctests "the whole-program cases under DOSBox" --test-dir "$native" -j "$jobs" --output-on-failure -L program
 
 # Once more on a 386: DOSBox's plain core, as a 386, makes any instruction
 # of the 486 or later that a run reaches an invalid opcode, which ends it;
@@ -137,9 +118,10 @@ as386=0
 (cd "$scratch/i486" && ORVANTIS_DOSBOX_CPUTYPE=386 ORVANTIS_DOSBOX_CORE=normal "$launcher" BSWAP.EXE \
   >/dev/null 2>&1) || as386=$?
 if [ "$status" -ne 0 ] || [ "$out" != 45332211 ] || [ "$as386" -eq 0 ]; then
-  echo "dostest.sh: DOSBox as a 386 does not stop a BSWAP (status $as386; as it is: $status, $out)" >&2
-  exit 1
+  fatal "DOSBox as a 386 does not stop a BSWAP (status $as386; as it is: $status, $out)"
 fi
-echo "dostest.sh: the same cases under DOSBox as a 386 (cputype=386, core=normal)"
+ok "DOSBox as a 386 stops a BSWAP"
 ORVANTIS_DOSBOX_CPUTYPE=386 ORVANTIS_DOSBOX_CORE=normal \
-  ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program
+  ctests "the same cases under DOSBox as a 386 (cputype=386, core=normal)" \
+  --test-dir "$native" -j "$jobs" --output-on-failure -L program
+finish

@@ -29,7 +29,7 @@ root=$(pwd)
 secs=${1:-60}
 procs=${2:-1}
 targets=(${FUZZ_TARGETS:-dostext logread netlist msgareas run dostext-word logread-word})
-jobs=$(nproc 2>/dev/null || echo 2)
+. tools/testlib.sh
 
 # The build tree of target $1 and its program's name in it.
 treeof() { case $1 in *-word) echo build-fuzz-word ;; *) echo build-fuzz ;; esac; }
@@ -48,8 +48,9 @@ done
 
 scratchbase=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratchbase=/dev/shm
+# The targets' scratch on the RAM disk, in place of testlib.sh's.
+rmdir "$scratch"
 scratch=$(mktemp -d "$scratchbase/orvfuzz.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 findings=$root/build-fuzz/findings
 rm -rf "$findings"
 
@@ -82,7 +83,6 @@ for t in "${targets[@]}"; do
   pids[$t]=$!
 done
 
-failed=0
 for t in "${targets[@]}"; do
   status=0
   wait "${pids[$t]}" || status=$?
@@ -91,13 +91,12 @@ for t in "${targets[@]}"; do
   [ -z "$runs" ] && runs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$scratch/$t/log" | tail -n 1)
   final=$(grep -o 'cov: [0-9]* ft: [0-9]* corp: [^ ]*' "$scratch/$t/log" | tail -n 1 || true)
   if [ "$status" -ne 0 ] || [ -n "$(ls -A "$scratch/$t/artifacts")" ]; then
-    failed=1
     mkdir -p "$findings/$t"
     cp -r "$scratch/$t/artifacts/." "$scratch/$t/log" "$findings/$t/"
-    echo "FAIL $t (status $status): see $findings/$t"
     tail -n 40 "$scratch/$t/log"
+    fail "$t (status $status): see $findings/$t"
   else
-    echo "ok   $t: ${runs:-?} runs in ${secs}s, $final, $(ls "$root/$(treeof "$t")/corpus/$(baseof "$t")" | wc -l) inputs kept"
+    ok "$t: ${runs:-?} runs in ${secs}s, $final, $(ls "$root/$(treeof "$t")/corpus/$(baseof "$t")" | wc -l) inputs kept"
   fi
 done
-exit "$failed"
+finish

@@ -1,6 +1,7 @@
 # Sourced, not run: where the scripts find the compilers of each target,
-# one way for all (tools/wintest.sh, tools/dostest.sh, tools/archives.sh,
-# tools/disttest.sh, bench/dos.sh, and the arm64 tests), and the settings
+# one way for all (tools/wintest.sh, tools/dostest.sh, tools/armtest.sh,
+# tools/archives.sh, tools/archivetest.sh, tools/pkgtest.sh, bench/dos.sh,
+# bench/arm64.sh), and the settings
 # of the Linux build that tools/check.sh and the target scripts share.
 #
 # Each find function sets the variables it names and returns 0, or sets

@@ -13,29 +13,25 @@
 # only: what Wine prints on standard error stays out of the comparison.
 #
 # Without the cross compiler or Wine the script says that it skipped the
-# Windows tests and exits 0. Debian packages: mingw-w64, g++-mingw-w64-x86-64,
-# wine64.
+# Windows tests and exits 0; in CI (CI=true) that is a failure. Debian
+# packages: mingw-w64, g++-mingw-w64-x86-64, wine64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/testlib.sh
 . tools/toolchains.sh
 native=${1:-build}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 8 ] && jobs=8
+capjobs 8
 
-skip() {
-  echo "wintest.sh: SKIPPED the Windows tests: $1" >&2
-  exit 0
-}
-
-findmingw || skip "$missing"
+what="the Windows tests"
+findmingw || skipall "$what" "$missing"
 # Debian's wine64 puts its loader here, not on PATH.
 wine=${ORVANTIS_WINE:-/usr/lib/wine/wine64}
 [ -x "$wine" ] || wine=$(command -v wine64 2>/dev/null || true)
-[ -n "$wine" ] && [ -x "$wine" ] || skip "no Wine loader wine64 (Debian: wine64)"
+[ -n "$wine" ] && [ -x "$wine" ] || skipall "$what" "no Wine loader wine64 (Debian: wine64)"
 wineserver=/usr/lib/wine/wineserver64
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver 2>/dev/null || true)
-[ -n "$wineserver" ] && [ -x "$wineserver" ] || skip "no wineserver (Debian: wine64)"
-command -v faketime >/dev/null 2>&1 || skip "no faketime"
+[ -n "$wineserver" ] && [ -x "$wineserver" ] || skipall "$what" "no wineserver (Debian: wine64)"
+have faketime || skipall "$what" "no faketime"
 
 # The Linux test binary, and the .exe built with its board name and
 # telephone number.
@@ -50,33 +46,26 @@ echo "orvantis.exe imports: $dlls"
 for dll in $dlls; do
   case "${dll,,}" in
     kernel32.dll | msvcrt.dll | shell32.dll | user32.dll | advapi32.dll) ;;
-    *)
-      echo "wintest.sh: orvantis.exe needs $dll, which Windows does not have" >&2
-      exit 1
-      ;;
+    *) fatal "orvantis.exe needs $dll, which Windows does not have" ;;
   esac
 done
+ok "orvantis.exe imports Windows' own DLLs only"
 
 # Windows keeps the stack aligned to 16 bytes only: an aligned move of a
 # 32-byte AVX register to or from the stack would fault.
 if "$mingw_triple-objdump" -d "$exe" |
   grep -E 'vmov(aps|apd|dqa)[[:space:]].*%ymm' | grep -E '\(%r[sb]p' >&2; then
-  echo "wintest.sh: orvantis.exe moves AVX registers to or from the stack with aligned moves" >&2
-  exit 1
+  fatal "orvantis.exe moves AVX registers to or from the stack with aligned moves"
 fi
+ok "orvantis.exe moves no AVX register to or from the stack with an aligned move"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/orvwine.XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine turns the bytes of the command line and the environment into UTF-16
 # by the locale's character set: in a UTF-8 locale names beyond ASCII reach
 # the program as they are given (in the C locale Wine garbles them).
 export LC_ALL=C.UTF-8
 mkdir "$WINEPREFIX"
-cleanup() {
-  "$wineserver" -k >/dev/null 2>&1 || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+atend() { "$wineserver" -k >/dev/null 2>&1 || true; }
 trap 'exit 130' INT TERM
 
 # One server for the whole run (-p: it stays when the last program ends).
@@ -85,19 +74,10 @@ trap 'exit 130' INT TERM
 # without faketime and with its output away from any pipe of the tests, so
 # that the services it leaves running hold neither. It is also the check of
 # a new user: redirected, the console text ends its lines in one CR LF.
-mkdir "$scratch/board"
-status=0
-(cd "$scratch/board" && "$wine" "$exe" >usage.txt 2>"$scratch/wine-first-start.log" </dev/null) ||
-  status=$?
-if [ "$status" -ne 1 ] || ! grep -q $'^Usage: ORVANTIS logfile\r$' "$scratch/board/usage.txt" ||
-  grep -q $'\r\r' "$scratch/board/usage.txt"; then
-  echo "wintest.sh: the first run of orvantis.exe under Wine went wrong (status $status):" >&2
-  cat -A "$scratch/board/usage.txt" >&2 || true
-  tail -n 20 "$scratch/wine-first-start.log" >&2 || true
-  exit 1
-fi
+firstrun "orvantis.exe under Wine" "$wine" "$exe"
 
 # The whole-program cases (label "program", tests/CMakeLists.txt) only:
 # the unit tests run the Linux code in-process.
 export ORVANTIS_TEST_BIN=$exe ORVANTIS_TEST_LAUNCHER=$wine ORVANTIS_TEST_TARGET=windows
-ctest --test-dir "$native" -j "$jobs" --output-on-failure -L program
+ctests "the whole-program cases under Wine" --test-dir "$native" -j "$jobs" --output-on-failure -L program
+finish
