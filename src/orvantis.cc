@@ -61,19 +61,7 @@ constexpr const char* helptext =
     "\n"
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
-    "\n"
-    // Each system's own words: its path separator and where its manual is
-    // (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
-#if defined(__MSDOS__)
-    "A log named like an option is given with its directory: ORVANTIS .\\--help\n"
-    "The manual: ORVANTIS.DOC, in the program's archive\n";
-#elif defined(_WIN32)
-    "A log named like an option is given with its directory: orvantis .\\--help\n"
-    "The manual: ORVANTIS.DOC, in the program's archive\n";
-#else
-    "A log named like an option is given with its directory: orvantis ./--help\n"
-    "The manual: man orvantis\n";
-#endif
+    "\n";
 
 constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
                                     " - Ezycom Echomail Statistic Generator\n"
@@ -85,12 +73,13 @@ constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
                                     "ORVANTIS_BOARD and ORVANTIS_PHONE in the environment "
                                     "take their place.\n";
 
-// The text of --help or --version, or null for any other command line.
-const char* infotext(const std::vector<std::string>& args) {
-  if (args.size() != 1) return nullptr;
-  if (args[0] == "--help" || args[0] == "-h") return helptext;
+// The text of --help or --version, or "" for any other command line. The
+// help ends in the system's own words (helpclosing).
+std::string infotext(const std::vector<std::string>& args) {
+  if (args.size() != 1) return "";
+  if (args[0] == "--help" || args[0] == "-h") return std::string(helptext) + helpclosing;
   if (args[0] == "--version") return versiontext;
-  return nullptr;
+  return "";
 }
 
 // The run from the command line's check to the posting, after the banner;
@@ -125,8 +114,9 @@ outcome runphases(const runcontext& ctx) {
     std::optional<postsettings> cfg;
     if (outcome o = readpostcfg(nets, info.systname, cfg)) return o;
     if (cfg) {
-      if (outcome o = postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM,
-                                  ORVANTIS_VERSION_MAJOR, ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
+      if (outcome o =
+              postreports(*cfg, written, ctx.clock, ORVANTIS_PROGRAM, ORVANTIS_VERSION_MAJOR,
+                          ORVANTIS_VERSION_MINOR, con, ctx.waitpast)) {
         return o;
       }
     }
@@ -158,7 +148,7 @@ std::string phonenumber(const char* phone) {
 int run(const runcontext& ctx) {
   doswriter& con = *ctx.console;
   // --help and --version touch neither the screen nor any file.
-  if (const char* text = infotext(ctx.args)) {
+  if (const std::string text = infotext(ctx.args); !text.empty()) {
     con.put(text);
     con.flush();
     return exitok;

@@ -88,7 +88,6 @@ TEST(FixedName, LowerCaseBoardRuns) {
   EXPECT_NE(std::string::npos, test::getfile("WECHO.TXT").find("     " + longtag + " 5\r\n"));
 }
 
-#ifndef _WIN32
 // Clearing the screen never creates, truncates or writes a file in place of
 // a missing terminal device, and writes only to a terminal.
 TEST(ClearTerminal, NeverCreatesOrWritesAFile) {
@@ -100,7 +99,6 @@ TEST(ClearTerminal, NeverCreatesOrWritesAFile) {
   EXPECT_EQ("keep", test::getfile("plain"));
   EXPECT_FALSE(clearterminal("/dev/null"));
 }
-#endif
 
 // New files for the packets: created only where the name is free, named
 // only where the name is free, and removed.

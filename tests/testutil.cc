@@ -3,6 +3,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "doswriter.h"
 #include "fixtures.h"
@@ -97,17 +98,24 @@ std::string launcher() {
 }
 
 target runtarget() {
+  // Every target the scripts test on, by the name they give it; a name that
+  // is not here stops the case rather than pass for one of them.
+  static constexpr std::pair<std::string_view, target> known[] = {
+      {"windows", target::windows},  // tools/wintest.sh
+      {"dos", target::dos},          // tools/dostest.sh
+      {"arm64", target::native},     // tools/armtest.sh: Linux under qemu
+  };
   const char* t = std::getenv("ORVANTIS_TEST_TARGET");
-  if (t != nullptr && *t != '\0') {
-    const std::string_view name(t);
-    if (name == "dos") return target::dos;
-    if (name == "windows") return target::windows;
-    return target::native;
+  const std::string_view name = t != nullptr ? t : "";
+  if (name.empty() && launcher().empty()) return target::native;
+  for (const auto& [n, k] : known) {
+    if (n == name) return k;
   }
-  const std::string l = launcher();
-  if (l.empty()) return target::native;
-  return fs::path(l).filename().string().find("dos") != std::string::npos ? target::dos
-                                                                          : target::windows;
+  throw std::invalid_argument(
+      "ORVANTIS_TEST_TARGET=\"" + std::string(name) + "\"" +
+      (launcher().empty() ? "" : " with the launcher " + launcher()) +
+      " is no target these tests know (windows, dos, arm64): add it to runtarget() in "
+      "tests/testutil.cc");
 }
 
 bool foldsnames() { return runtarget() != target::native; }

@@ -34,9 +34,11 @@ std::string launcher();
 /// The system program() runs on.
 enum class target { native, windows, dos };
 
-/// $ORVANTIS_TEST_TARGET ("windows" or "dos", which tools/wintest.sh and
-/// tools/dostest.sh set); without it, a launcher whose name has "dos" in it
-/// means DOS, any other launcher Windows, and none this build's system.
+/// The target $ORVANTIS_TEST_TARGET names ("windows", "dos" or "arm64",
+/// which tools/wintest.sh, tools/dostest.sh and tools/armtest.sh set); this
+/// build's system when neither it nor a launcher is set. Any other name, or
+/// a launcher without a name, throws std::invalid_argument, which fails the
+/// case: a new target is added here before its script runs the tests.
 target runtarget();
 
 /// True when the program's file names are not case-sensitive: on Windows
