@@ -1,19 +1,14 @@
 // The posting settings, ORVPOST.CFG: one setting a line, a keyword (letters
 // compared without case), white space, and the value (the rest of the line,
 // trailing white space dropped). Empty lines and lines whose first byte
-// that is no white space is ';' are skipped.
-//
-//   Inbound  <directory>                 where packets go; required
-//   Address  <zone:net/node>             the board's address
-//   Area     <letter> <echotag> [<zone:net/node>]
-//   From, To, Subject, Origin, Password  the messages' and packet's texts
-//
-// Every keyword but Area at most once.
+// that is no white space is ';' are skipped. The keywords are the rows of
+// postkeywords below.
 #ifndef ORVANTIS_POSTCFG_H_
 #define ORVANTIS_POSTCFG_H_
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dostext.h"
@@ -46,6 +41,38 @@ struct postsettings {
 /// Longest settings: the subject leaves room for a part number, " (12/34)".
 inline constexpr size_t maxsubjectsetting = 60;
 inline constexpr size_t maxoriginline = 79;
+
+/// A keyword of ORVPOST.CFG: its name, the setting its value goes into (none
+/// for Address and Area, which are read on their own; any other row without
+/// one does not compile), its longest value in bytes (0: any length),
+/// whether the value may hold control bytes (a text that goes into the
+/// packet must not: a NUL above all would break it), and whether it may be
+/// given on more than one line (Area alone: every other keyword at most
+/// once).
+struct postkeyword {
+  std::string_view name;
+  std::string postsettings::*field = nullptr;
+  size_t longest = 0;
+  bool controls = false;
+  bool repeats = false;
+};
+
+/// Every keyword, in the order of the example file:
+///   Inbound  <directory>                 where packets go; required
+///   Address  <zone:net/node>             the board's address
+///   Area     <letter> <echotag> [<zone:net/node>]
+///   From, To, Subject, Origin, Password  the messages' and packet's texts
+inline constexpr postkeyword postkeywords[] = {
+    {.name = "Inbound", .field = &postsettings::inbound, .controls = true},
+    {.name = "Address"},
+    // Its echo tag and address are checked on their own.
+    {.name = "Area", .controls = true, .repeats = true},
+    {.name = "From", .field = &postsettings::from, .longest = maxname},
+    {.name = "To", .field = &postsettings::to, .longest = maxname},
+    {.name = "Subject", .field = &postsettings::subject, .longest = maxsubjectsetting},
+    {.name = "Origin", .field = &postsettings::origin},
+    {.name = "Password", .field = &postsettings::password, .longest = maxpassword},
+};
 
 /// The origin line of a message: " * Origin: <origin> (<address>)".
 std::string originline(const std::string& origin, const ftnaddr& addr);

@@ -63,6 +63,18 @@ constexpr const char* helptext =
     "  --version    show the version\n"
     "\n";
 
+// The help names the longest board name; it is systnamemax's number.
+consteval bool helpnames(std::string_view help, size_t longest) {
+  constexpr std::string_view before = "ORVANTIS_BOARD  the board's name in the reports, at most ";
+  const size_t at = help.find(before);
+  if (at == std::string_view::npos) return false;
+  size_t n = 0;
+  size_t i = at + before.size();
+  for (; i < help.size() && help[i] >= '0' && help[i] <= '9'; ++i) n = n * 10 + (help[i] - '0');
+  return i > at + before.size() && help.substr(i).starts_with(" bytes") && n == longest;
+}
+static_assert(helpnames(helptext, systnamemax), "the help names another longest board name");
+
 constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
                                     " - Ezycom Echomail Statistic Generator\n"
                                     "Board name: " ORVANTIS_BOARD
