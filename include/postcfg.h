@@ -74,6 +74,16 @@ inline constexpr postkeyword postkeywords[] = {
     {.name = "Password", .field = &postsettings::password, .longest = maxpassword},
 };
 
+/// An error message quotes at most this many bytes of a value: enough for
+/// an origin line a little over its 79 bytes, address and all.
+inline constexpr size_t maxquote = 100;
+
+/// `text` as an error message gives it, between `quote` and `quote`: whole
+/// up to maxquote bytes; a longer one by its first maxquote bytes, marked
+/// " (cut, N bytes)" behind the closing quote, so that a megabyte of a bad
+/// value gives a short line.
+std::string cuttext(std::string_view text, std::string_view quote = "");
+
 /// The origin line of a message: " * Origin: <origin> (<address>)".
 std::string originline(const std::string& origin, const ftnaddr& addr);
 

@@ -43,10 +43,6 @@ constexpr size_t korigin = keywordindex("Origin");
 // An echo tag as long as Ezycom keeps one: the wider of its records' tags.
 constexpr size_t maxtag = std::max(ezy::messagefield::areatag_w, ezy::messagefield110::areatag_w);
 
-// An error line quotes at most this many bytes of a value: enough for an
-// origin line a little over its 79 bytes, address and all.
-constexpr size_t maxquote = 100;
-
 // The keyword's place in the table, or nkeywords.
 size_t findkeyword(std::string_view word) {
   for (size_t k = 0; k < nkeywords; ++k) {
@@ -86,14 +82,7 @@ failure bad(const std::string& what) {
   return failure{"Error in " + std::string(postcfgfile) + ": " + what + "!\n"};
 }
 
-// `text` in quotes, its first maxquote bytes only when it is longer, so
-// that a megabyte of a bad value gives a short line.
-std::string quoted(std::string_view text) {
-  std::string s = "\"";
-  s.append(text.substr(0, maxquote)).append("\"");
-  if (text.size() > maxquote) s.append(" (cut, " + std::to_string(text.size()) + " bytes)");
-  return s;
-}
+std::string quoted(std::string_view text) { return cuttext(text, "\""); }
 
 // The error when `what`, `size` bytes long, is over `longest` bytes.
 std::optional<failure> overlong(size_t line, const std::string& what, size_t size, size_t longest) {
@@ -106,6 +95,13 @@ std::string addrhelp(std::string_view text) {
 }
 
 }  // namespace
+
+std::string cuttext(std::string_view text, std::string_view quote) {
+  std::string s(quote);
+  s.append(text.substr(0, maxquote)).append(quote);
+  if (text.size() > maxquote) s.append(" (cut, " + std::to_string(text.size()) + " bytes)");
+  return s;
+}
 
 std::string originline(const std::string& origin, const ftnaddr& addr) {
   return " * Origin: " + origin + " (" + addrtext(addr) + ")";

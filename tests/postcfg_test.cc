@@ -202,6 +202,11 @@ TEST(PostSettings, EveryError) {
       {ok + "Origin " + std::string(1 << 20, 'O') + "\nArea W X\n",
        e + "3: the origin line \" * Origin: " + std::string(89, 'O') + "\" (cut, " +
            std::to_string(11 + (1 << 20) + 10) + " bytes) is over 79 bytes!\n"},
+      // Exactly 100 bytes are quoted whole, 101 are cut.
+      {ok + std::string(100, 'K') + " x\n",
+       e + "3: unknown keyword \"" + std::string(100, 'K') + "\"!\n"},
+      {ok + std::string(101, 'K') + " x\n",
+       e + "3: unknown keyword \"" + std::string(100, 'K') + "\" (cut, 101 bytes)!\n"},
       {ok + "Address2 " + std::string(1 << 20, 'A') + "\n",
        e + "3: unknown keyword \"Address2\"!\n"},
       // The origin fits the board's address but not an area's own.
