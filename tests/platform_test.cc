@@ -125,13 +125,17 @@ TEST(NewFiles, NeverReplaceAFile) {
   EXPECT_EQ(createfault::nodirectory, fault);
   EXPECT_EQ(nullptr, createnew("A.TMP/B.TMP", fault)) << "a file for a directory";
   EXPECT_EQ(createfault::nodirectory, fault);
+  // A directory its owner may not write to: tried as a user without
+  // privileges, since root writes anyway (and CI runs as root).
   fs::create_directory("LOCKED");
   fs::permissions("LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::FILE* g = createnew("LOCKED/A.TMP", fault)) {
-    std::fclose(g);  // root writes anyway
-  } else {
-    EXPECT_EQ(createfault::denied, fault);
-  }
+  EXPECT_EQ(static_cast<int>(createfault::denied), test::inprocessunprivileged([] {
+              createfault why = createfault::none;
+              std::FILE* g = createnew("LOCKED/A.TMP", why);
+              if (g != nullptr) std::fclose(g);
+              return static_cast<int>(why);
+            }));
+  EXPECT_FALSE(fs::exists("LOCKED/A.TMP"));
   fs::permissions("LOCKED", fs::perms::owner_all);
 
   putfile("B.PKT", "older");

@@ -457,20 +457,47 @@ TEST(Posting, FailuresLeaveTheReports) {
     if (c.inbound == "locked") {
       fs::create_directory("PKTS");
       fs::permissions("PKTS", fs::perms::owner_write, fs::perm_options::remove);
-      if (std::FILE* f = std::fopen("PKTS/PROBE", "wb")) {
-        std::fclose(f);
-        fs::remove("PKTS/PROBE");
-        std::printf("skipped: a directory of mode 555 can be written to here (root)\n");
-        continue;
-      }
     }
     const test::boardsnapshot before = test::snapshot();
-    const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
+    // A directory of mode 555 refuses its owner, but not root: that run is
+    // made as a user without privileges (CI runs as root).
+    const test::runresult r = c.inbound == "locked"
+                                  ? test::rununprivileged({"EZYMAIL.LOG"}, ktoday, kenv)
+                                  : test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
     EXPECT_EQ(2, r.status) << c.message;
     EXPECT_EQ(showcrlf(kbanner + kreading + c.message), showcrlf(r.out));
     EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "the reports as they were";
     EXPECT_TRUE(files("INBOUND").empty()) << c.message;
   }
+}
+
+// A temporary name that is taken (another run's packet in the making, or one
+// left by a crash) is passed over on every system: the packet is made under
+// the next serial's name, and the file of the taken name is left as it is.
+TEST(Posting, TakenTemporaryNameIsPassedOver) {
+  test::scopeddir board;
+  makeboard();
+  putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
+  // The first serial of every second the run may start in (see runsecond).
+  std::vector<std::string> taken;
+  for (int64_t t = knoon - 1; t < knoon + 30; ++t) {
+    taken.push_back(hex8(static_cast<uint32_t>(t * 16), true) + ".TMP");
+    putfile("INBOUND/" + taken.back(), "another run's");
+  }
+  const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
+  ASSERT_EQ(0, r.status) << showcrlf(r.out);
+  const std::vector<std::string> packets = files("INBOUND", ".PKT");
+  ASSERT_EQ(1u, packets.size());
+  bool next = false;
+  for (int64_t t = knoon - 1; t < knoon + 30; ++t) {
+    next = next || hex8(static_cast<uint32_t>(t * 16 + 1), true) + ".PKT" == packets[0];
+  }
+  EXPECT_TRUE(next) << packets[0] << " is no second serial of a second";
+  EXPECT_EQ(showcrlf(kbanner + kreading + "Posted WECHO.TXT to WN.STATS in " + packets[0] + "\r\n" +
+                     kdone),
+            showcrlf(r.out));
+  for (const std::string& n : taken) EXPECT_EQ("another run's", test::getfile("INBOUND/" + n));
+  EXPECT_EQ(taken.size() + 1, files("INBOUND").size()) << "no temporary packet of its own left";
 }
 
 // Two runs of 17 messages each, one right after the other on the real

@@ -7,6 +7,7 @@
 #ifndef ORVANTIS_TESTS_TESTUTIL_H_
 #define ORVANTIS_TESTS_TESTUTIL_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,24 @@ std::string cannotholdtogether(const std::vector<std::string>& names);
 runresult runbinary(const std::vector<std::string>& args, date today = {},
                     const std::vector<std::string>& env = {},
                     const std::string& clock = "12:00:00");
+
+/// runbinary() as a user without privileges, where the case needs the
+/// system to refuse a file: run as root (as in CI), the current directory
+/// and all in it are given to the user "nobody" and the program is started
+/// as that user through setpriv (util-linux), with
+/// $ORVANTIS_TEST_NOBODY_ENV (blank-parted "NAME=value" words, such as the
+/// Wine prefix of that user that tools/wintest.sh makes) added to `env`.
+/// Otherwise it is runbinary() itself.
+runresult rununprivileged(const std::vector<std::string>& args, date today = {},
+                          const std::vector<std::string>& env = {},
+                          const std::string& clock = "12:00:00");
+
+/// Runs `body` in a forked child, as "nobody" when this process runs as
+/// root (the current directory given to that user first), and returns
+/// its result (0 to 255), or -1 when the child could not be made or did
+/// not end by itself. For the cases of the platform layer in which the
+/// system must refuse a file.
+int inprocessunprivileged(const std::function<int()>& body);
 
 /// runbinary() from a forked helper, whose children's peak memory is then
 /// the run's: `maxrsskb` is the binary's, or the few megabytes of the test
