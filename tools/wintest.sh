@@ -72,8 +72,13 @@ export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
 # the program as they are given (in the C locale Wine garbles them).
 export LC_ALL=C.UTF-8
 mkdir "$WINEPREFIX"
+nobodydir=
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
+  if [ -n "$nobodydir" ]; then
+    "${asnobody[@]}" "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$nobodydir"
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -95,6 +100,29 @@ if [ "$status" -ne 1 ] || ! grep -q $'^Usage: ORVANTIS logfile\r$' "$scratch/boa
   cat -A "$scratch/board/usage.txt" >&2 || true
   tail -n 20 "$scratch/wine-first-start.log" >&2 || true
   exit 1
+fi
+
+# Run as root (as in CI), the cases in which Windows must refuse a file run
+# as the user nobody (rununprivileged, tests/testutil.h). Wine takes a
+# prefix only from its owner: that user gets one of its own, made by a first
+# start as above, with a server of its own.
+if [ "$(id -u)" -eq 0 ]; then
+  nobodydir=$(mktemp -d "${TMPDIR:-/tmp}/orvwine-nobody.XXXXXX")
+  mkdir "$nobodydir/prefix"
+  chown -R "$(id -u nobody):$(id -g nobody)" "$nobodydir"
+  nobodyenv="HOME=$nobodydir WINEPREFIX=$nobodydir/prefix"
+  # shellcheck disable=SC2206
+  asnobody=(setpriv "--reuid=$(id -u nobody)" "--regid=$(id -g nobody)" --clear-groups -- env $nobodyenv)
+  "${asnobody[@]}" "$wineserver" -p
+  status=0
+  (cd "$nobodydir" && "${asnobody[@]}" "$wine" "$exe" >"$nobodydir/usage.txt" \
+    2>"$nobodydir/first-start.log" </dev/null) || status=$?
+  if [ "$status" -ne 1 ]; then
+    echo "wintest.sh: the first run of orvantis.exe under Wine as nobody went wrong (status $status):" >&2
+    tail -n 20 "$nobodydir/first-start.log" >&2 || true
+    exit 1
+  fi
+  export ORVANTIS_TEST_NOBODY_ENV=$nobodyenv
 fi
 
 # The whole-program cases (label "program", tests/CMakeLists.txt) only:
