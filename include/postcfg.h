@@ -57,16 +57,16 @@ struct postkeyword {
   bool repeats = false;
 };
 
-/// Every keyword, in the order of the example file:
-///   Inbound  <directory>                 where packets go; required
-///   Address  <zone:net/node>             the board's address
-///   Area     <letter> <echotag> [<zone:net/node>]
-///   From, To, Subject, Origin, Password  the messages' and packet's texts
+/// Every keyword, in the order of the example file, with its value.
 inline constexpr postkeyword postkeywords[] = {
+    // <directory>: where the packets go; required.
     {.name = "Inbound", .field = &postsettings::inbound, .controls = true},
+    // <zone:net/node>: the board's address.
     {.name = "Address"},
-    // Its echo tag and address are checked on their own.
+    // <letter> <echotag> [<zone:net/node>]: a network to post; its echo tag
+    // and address are checked on their own.
     {.name = "Area", .controls = true, .repeats = true},
+    // The texts of the messages and the packet.
     {.name = "From", .field = &postsettings::from, .longest = maxname},
     {.name = "To", .field = &postsettings::to, .longest = maxname},
     {.name = "Subject", .field = &postsettings::subject, .longest = maxsubjectsetting},
