@@ -6,9 +6,10 @@
 #
 # The compiler is i586-pc-msdosdjgpp-g++ on PATH, or under DJGPP_PREFIX
 # (-DDJGPP_PREFIX=/opt/djgpp, or the environment variable of that name):
-# $DJGPP_PREFIX/bin/i586-pc-msdosdjgpp-g++. DJGPP_TRIPLE names another
-# triplet (i386-pc-msdosdjgpp, say). The result is ORVANTIS.EXE, a go32
-# stub and a COFF image; on DOS it needs CWSDPMI.EXE beside it or on PATH.
+# $DJGPP_PREFIX/bin/i586-pc-msdosdjgpp-g++; CMake looks it up as it does
+# any compiler. The triplet is set here alone: tools/toolchains.sh reads
+# it from this file. The result is ORVANTIS.EXE, a go32 stub and a COFF
+# image; on DOS it needs CWSDPMI.EXE beside it or on PATH.
 # Tests, fuzz targets and benchmark tools are off: the whole-program tests
 # run ORVANTIS.EXE under DOSBox from a Linux build (tools/dostest.sh).
 # The code is for the 386, scheduled for the Pentium (CMakeLists.txt, under
@@ -17,26 +18,18 @@ set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(ORVANTIS_DOS ON)
 
-if(NOT DJGPP_TRIPLE)
-  set(DJGPP_TRIPLE i586-pc-msdosdjgpp)
-endif()
+set(ORVANTIS_DJGPP_TRIPLE i586-pc-msdosdjgpp)
 if(NOT DJGPP_PREFIX AND DEFINED ENV{DJGPP_PREFIX})
   set(DJGPP_PREFIX $ENV{DJGPP_PREFIX})
 endif()
 # try_compile() projects read this file again: they get the same settings.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DJGPP_PREFIX DJGPP_TRIPLE)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DJGPP_PREFIX)
 
 if(DJGPP_PREFIX)
-  find_program(DJGPP_CXX ${DJGPP_TRIPLE}-g++ PATHS ${DJGPP_PREFIX}/bin NO_DEFAULT_PATH)
+  set(CMAKE_CXX_COMPILER ${DJGPP_PREFIX}/bin/${ORVANTIS_DJGPP_TRIPLE}-g++)
 else()
-  find_program(DJGPP_CXX ${DJGPP_TRIPLE}-g++)
+  set(CMAKE_CXX_COMPILER ${ORVANTIS_DJGPP_TRIPLE}-g++)
 endif()
-if(NOT DJGPP_CXX)
-  message(FATAL_ERROR "No DJGPP compiler ${DJGPP_TRIPLE}-g++ on PATH or under DJGPP_PREFIX: "
-                      "give its directory with -DDJGPP_PREFIX=... (the one that holds bin/)")
-endif()
-set(CMAKE_CXX_COMPILER ${DJGPP_CXX})
-get_filename_component(DJGPP_BIN ${DJGPP_CXX} DIRECTORY)
 
 # DOS programs are NAME.EXE; GCC's link step (stubify) makes the .EXE.
 set(CMAKE_EXECUTABLE_SUFFIX .EXE)

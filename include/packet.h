@@ -41,6 +41,9 @@ inline constexpr uint16_t capability = 0x0001;
 inline constexpr size_t maxname = 35;
 inline constexpr size_t maxsubject = 71;
 inline constexpr size_t maxpassword = 8;
+/// The date and time of a packed message, "DD Mon YY  HH:MM:SS", without
+/// its NUL.
+inline constexpr size_t datetimesize = 19;
 
 /// The header of a packet from `addr` to `addr` (a packet for the board's
 /// own tosser) made at the local time `day`, `time`, with `password` (at

@@ -97,10 +97,11 @@ std::string findfixedname(const std::string& name);
 /// openread() of findfixedname(name).
 std::FILE* openfixed(const std::string& name);
 
-/// POSIX only: clears the screen of the terminal `device` (normally
-/// /dev/tty). The device is opened for writing without being created, and
-/// nothing is written unless it is a terminal. Returns whether it was
-/// cleared.
+/// Clears the screen of the terminal device `device`, the one clearscreen()
+/// clears on POSIX (/dev/tty) and Windows (CONOUT$). The device is opened
+/// without being created, and nothing is written unless it is a terminal (a
+/// console on Windows). Returns whether it was cleared. DOS clears its
+/// screen through the BIOS and names no device: false, nothing opened.
 bool clearterminal(const char* device);
 
 /// The current directory as the system names it; "" when it cannot be
@@ -122,6 +123,10 @@ std::string whynotwritable(const std::string& path);
 /// The bytes free to this process on the disk of directory `dir`; nothing
 /// when the system does not tell.
 std::optional<unsigned long long> freespace(const std::string& dir);
+/// The last lines of --help, in the system's own words: how a log named like
+/// an option is given (with the system's path separator), and where the
+/// manual is (the DOS and Windows archives carry it as ORVANTIS.DOC).
+extern const char* const helpclosing;
 
 }  // namespace orv
 

@@ -108,10 +108,10 @@ class account {
 // directory when the file is one of the current directory.
 std::string reasonfor(const std::string& name, std::string why) {
   if (why.empty()) why = "cannot be opened";
-  std::string s = shortened(name, false) + ": " + why;
+  std::string s = cuttext(name) + ": " + why;
   if (incurrentdir(name)) {
     const std::string dir = currentdir();
-    if (!dir.empty()) s += " (in " + shortened(dir, false) + ")";
+    if (!dir.empty()) s += " (in " + cuttext(dir) + ")";
   }
   return s;
 }
@@ -158,7 +158,7 @@ int checkboard(const checkcontext& ctx) {
   }
   const long long logsize = filebytes(f);
   const headersurvey hs = surveyheaders(f, win.first);
-  acc.line("The log " + shortened(logname, false) + ": " +
+  acc.line("The log " + cuttext(logname) + ": " +
            (logsize >= 0 ? num(logsize) + " bytes" : std::string("its size not known")));
   if (hs.headers == 0) {
     acc.line("  no dated header");
@@ -291,7 +291,7 @@ int checkboard(const checkcontext& ctx) {
   std::string cannotopenwhy;
   for (size_t y = 1; y <= nets.numgroups(); ++y) {
     const unsigned char letter = nets.grp[y];
-    const std::string name = shortened(nets.grpname[y], false);
+    const std::string name = cuttext(nets.grpname[y]);
     const netplace& at = places[y];
     const std::string l(1, static_cast<char>(letter));
     writtenreport r{letter, reportname(letter), {}, {}};
@@ -326,7 +326,7 @@ int checkboard(const checkcontext& ctx) {
     if (y > 1 && at.letterline == places[y - 1].nameline) {
       acc.warn("ORVANTIS.CFG line " + num(at.letterline) + " gave two networks, " +
                std::string(1, static_cast<char>(nets.grp[y - 1])) + " " +
-               shortened(nets.grpname[y - 1], false) + " and " + l + " " + name +
+               cuttext(nets.grpname[y - 1]) + " and " + l + " " + name +
                ": a network's name is one word");
     }
     if (auto [i, fresh] = firstline.try_emplace(letter, at.letterline); !fresh) {
@@ -369,17 +369,17 @@ int checkboard(const checkcontext& ctx) {
     return acc.fail(*o, whyread.empty() ? line : reasonfor(name, whyread));
   }
   acc.line("ORVPOST.CFG:");
-  const std::string inbound = shortened(cfg->inbound, false);
+  const std::string inbound = cuttext(cfg->inbound);
   acc.line("  Inbound " + inbound);
-  acc.line("  From " + shortened(cfg->from, false) + "; To " + shortened(cfg->to, false));
-  acc.line("  Subject " + shortened(cfg->subject, false));
-  acc.line("  Origin " + shortened(cfg->origin.empty() ? systname : cfg->origin, false));
+  acc.line("  From " + cuttext(cfg->from) + "; To " + cuttext(cfg->to));
+  acc.line("  Subject " + cuttext(cfg->subject));
+  acc.line("  Origin " + cuttext(cfg->origin.empty() ? systname : cfg->origin));
   acc.line(std::string("  Password ") + (cfg->password.empty() ? "none" : "set"));
   for (const postarea& a : cfg->areas) {
     const auto r = reports.find(a.letter);
     const size_t parts = r == reports.end() ? 0 : reportparts(r->second).size();
     acc.line("  Area " + std::string(1, static_cast<char>(a.letter)) + " " +
-             shortened(a.tag, false) + " from " + addrtext(a.addr) + ": " + num(parts) +
+             cuttext(a.tag) + " from " + addrtext(a.addr) + ": " + num(parts) +
              (parts == 1 ? " message" : " messages"));
   }
   if (cfg->areas.empty()) acc.line("  no Area line, so nothing is posted");

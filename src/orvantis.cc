@@ -65,19 +65,19 @@ constexpr const char* helptext =
     "                   status 0 when the run would succeed, 2 when it would fail\n"
     "  -h, --help       show this help\n"
     "  --version        show the version\n"
-    "\n"
-// Each system's own words: its path separator and where its manual is
-// (the DOS and Windows archives carry the man page as ORVANTIS.DOC).
-#if defined(__MSDOS__)
-    "A log named like an option is given with its directory: ORVANTIS .\\--help\n"
-    "The manual: ORVANTIS.DOC, in the program's archive\n";
-#elif defined(_WIN32)
-    "A log named like an option is given with its directory: orvantis .\\--help\n"
-    "The manual: ORVANTIS.DOC, in the program's archive\n";
-#else
-    "A log named like an option is given with its directory: orvantis ./--help\n"
-    "The manual: man orvantis\n";
-#endif
+    "\n";
+
+// The help names the longest board name; it is systnamemax's number.
+consteval bool helpnames(std::string_view help, size_t longest) {
+  constexpr std::string_view before = "ORVANTIS_BOARD  the board's name in the reports, at most ";
+  const size_t at = help.find(before);
+  if (at == std::string_view::npos) return false;
+  size_t n = 0;
+  size_t i = at + before.size();
+  for (; i < help.size() && help[i] >= '0' && help[i] <= '9'; ++i) n = n * 10 + (help[i] - '0');
+  return i > at + before.size() && help.substr(i).starts_with(" bytes") && n == longest;
+}
+static_assert(helpnames(helptext, systnamemax), "the help names another longest board name");
 
 constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
                                     " - Ezycom Echomail Statistic Generator\n"
@@ -89,12 +89,13 @@ constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
                                     "ORVANTIS_BOARD and ORVANTIS_PHONE in the environment "
                                     "take their place.\n";
 
-// The text of --help or --version, or null for any other command line.
-const char* infotext(const std::vector<std::string>& args) {
-  if (args.size() != 1) return nullptr;
-  if (args[0] == "--help" || args[0] == "-h") return helptext;
+// The text of --help or --version, or "" for any other command line. The
+// help ends in the system's own words (helpclosing).
+std::string infotext(const std::vector<std::string>& args) {
+  if (args.size() != 1) return "";
+  if (args[0] == "--help" || args[0] == "-h") return std::string(helptext) + helpclosing;
   if (args[0] == "--version") return versiontext;
-  return nullptr;
+  return "";
 }
 
 // The run from the command line's check to the posting, after the banner;
@@ -167,7 +168,7 @@ std::string phonenumber(const char* phone) {
 int run(const runcontext& ctx) {
   doswriter& con = *ctx.console;
   // --help and --version touch neither the screen nor any file.
-  if (const char* text = infotext(ctx.args)) {
+  if (const std::string text = infotext(ctx.args); !text.empty()) {
     con.put(text);
     con.flush();
     return exitok;

@@ -113,7 +113,7 @@ std::string messagedate(const date& day, const timeofday& time) {
 std::string packedmessage(const ftnaddr& addr, std::string_view datetime, std::string_view to,
                           std::string_view from, std::string_view subject, std::string_view text) {
   std::string m;
-  m.reserve(14 + 20 + to.size() + from.size() + subject.size() + text.size() + 4);
+  m.reserve(14 + datetimesize + 1 + to.size() + from.size() + subject.size() + text.size() + 4);
   putword(m, 2);  // message type
   putword(m, addr.node);
   putword(m, addr.node);
@@ -121,7 +121,7 @@ std::string packedmessage(const ftnaddr& addr, std::string_view datetime, std::s
   putword(m, addr.net);
   putword(m, 0);  // attributes: none for echomail
   putword(m, 0);  // cost
-  putz(m, datetime.substr(0, 19));
+  putz(m, datetime.substr(0, datetimesize));
   putz(m, to);
   putz(m, from);
   putz(m, subject);

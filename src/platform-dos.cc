@@ -31,6 +31,10 @@ namespace orv {
 
 const char pathsep = '\\';
 
+const char* const helpclosing =
+    "A log named like an option is given with its directory: ORVANTIS .\\--help\n"
+    "The manual: ORVANTIS.DOC, in the program's archive\n";
+
 // DOS keeps local time only: its offset from UTC is known only when TZ
 // says it.
 bool sys::utcoffsetknown() { return std::getenv("TZ") != nullptr; }
@@ -84,6 +88,10 @@ void clearscreen() {
   r.h.bh = page;
   __dpmi_int(0x10, &r);
 }
+
+// The screen is the video BIOS's (clearscreen()); DOS names no terminal
+// device to clear it through.
+bool clearterminal(const char*) { return false; }
 
 std::FILE* openread(const std::string& path) {
   // DOS opens something under the empty name; it names no file.

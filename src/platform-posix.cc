@@ -19,6 +19,10 @@ namespace orv {
 
 const char pathsep = '/';
 
+const char* const helpclosing =
+    "A log named like an option is given with its directory: orvantis ./--help\n"
+    "The manual: man orvantis\n";
+
 bool sys::utcoffsetknown() { return true; }
 
 int sys::newfileflags() { return O_CLOEXEC; }

@@ -99,6 +99,10 @@ std::wstring dirof(const std::wstring& path) {
 
 const char pathsep = '\\';
 
+const char* const helpclosing =
+    "A log named like an option is given with its directory: orvantis .\\--help\n"
+    "The manual: ORVANTIS.DOC, in the program's archive\n";
+
 bool sys::utcoffsetknown() { return true; }
 
 std::vector<std::string> arguments(int, char**) {
@@ -132,25 +136,31 @@ std::FILE* consoleout() {
   return stdout;
 }
 
-void clearscreen() {
-  // CONOUT$ is the console's screen buffer whatever standard output is
-  // redirected to; it cannot be opened by a process without a console.
-  HANDLE h = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+bool clearterminal(const char* device) {
+  // OPEN_EXISTING: a missing device never leaves a file behind, and a file
+  // of the name is no console (GetConsoleMode fails), so it is not written.
+  HANDLE h = CreateFileW(utf16(device).c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+  if (h == INVALID_HANDLE_VALUE) return false;
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info;
+  bool done = false;
   if (GetConsoleMode(h, &mode) && GetConsoleScreenBufferInfo(h, &info)) {
     // The whole buffer in blanks of the current colours, as CLS does.
     DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
     COORD home{0, 0};
-    DWORD done = 0;
-    FillConsoleOutputCharacterW(h, L' ', cells, home, &done);
-    FillConsoleOutputAttribute(h, info.wAttributes, cells, home, &done);
-    SetConsoleCursorPosition(h, home);
+    DWORD n = 0;
+    done = FillConsoleOutputCharacterW(h, L' ', cells, home, &n) &&
+           FillConsoleOutputAttribute(h, info.wAttributes, cells, home, &n) &&
+           SetConsoleCursorPosition(h, home);
   }
   CloseHandle(h);
+  return done;
 }
+
+// CONOUT$ is the console's screen buffer whatever standard output is
+// redirected to; it cannot be opened by a process without a console.
+void clearscreen() { clearterminal("CONOUT$"); }
 
 std::FILE* openread(const std::string& path) {
   std::wstring given = utf16(path);

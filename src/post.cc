@@ -173,16 +173,17 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
     createfault fault = createfault::none;
     f = createnew(temp, fault);
     if (f == nullptr && fault != createfault::exists) {
-      return failure{"Can't create a packet in " + inbound + whynot(fault, inbound) + "!\n"};
+      return failure{"Can't create a packet in " + cuttext(inbound) + whynot(fault, inbound) +
+                     "!\n"};
     }
   }
-  if (f == nullptr) return failure{"No free packet name in " + inbound + "!\n"};
+  if (f == nullptr) return failure{"No free packet name in " + cuttext(inbound) + "!\n"};
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   written = std::fflush(f) == 0 && written && std::ferror(f) == 0;
   if (std::fclose(f) != 0) written = false;
   if (!written) {
     removefile(temp);
-    return failure{"Error writing a packet in " + inbound + "!\n"};
+    return failure{"Error writing a packet in " + cuttext(inbound) + "!\n"};
   }
   for (k = k - 1; k < packetnametries; ++k) {
     final = hexname(serial + k, ".PKT");
@@ -190,11 +191,11 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
     if (r == renameresult::done) return std::nullopt;
     if (r == renameresult::failed) {
       removefile(temp);
-      return failure{"Can't name a packet " + final + " in " + inbound + "!\n"};
+      return failure{"Can't name a packet " + final + " in " + cuttext(inbound) + "!\n"};
     }
   }
   removefile(temp);
-  return failure{"No free packet name in " + inbound + "!\n"};
+  return failure{"No free packet name in " + cuttext(inbound) + "!\n"};
 }
 
 }  // namespace

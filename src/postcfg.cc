@@ -1,67 +1,52 @@
 #include "postcfg.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <optional>
 #include <string_view>
 
+#include "ezy/messages.h"
 #include "platform.h"
 
 namespace orv {
 
 namespace {
 
-// A keyword of ORVPOST.CFG: its name, the setting its value goes into (none
-// for Address and Area, which are read on their own), its longest value in
-// bytes (0: any length), whether the value may hold control bytes (a text
-// that goes into the packet must not: a NUL above all would break it), and
-// whether it may be given on more than one line.
-struct keyword {
-  std::string_view name;
-  std::string postsettings::*field = nullptr;
-  size_t longest = 0;
-  bool controls = false;
-  bool repeats = false;
-};
-
-constexpr keyword keywords[] = {
-    {.name = "Inbound", .field = &postsettings::inbound, .controls = true},
-    {.name = "Address"},
-    // Its echo tag and address are checked on their own.
-    {.name = "Area", .controls = true, .repeats = true},
-    {.name = "From", .field = &postsettings::from, .longest = maxname},
-    {.name = "To", .field = &postsettings::to, .longest = maxname},
-    {.name = "Subject", .field = &postsettings::subject, .longest = maxsubjectsetting},
-    {.name = "Origin", .field = &postsettings::origin},
-    {.name = "Password", .field = &postsettings::password, .longest = maxpassword},
-};
-constexpr size_t nkeywords = std::size(keywords);
+constexpr size_t nkeywords = std::size(postkeywords);
 
 // The place of a keyword in the table; a name that is not there does not
 // compile.
 consteval size_t keywordindex(std::string_view name) {
   for (size_t k = 0; k < nkeywords; ++k) {
-    if (keywords[k].name == name) return k;
+    if (postkeywords[k].name == name) return k;
   }
   throw "not a keyword of ORVPOST.CFG";
 }
+
+// Address and Area are read on their own; every other keyword's value goes
+// into its setting, so a row without one does not compile.
+consteval bool everysettinghome() {
+  for (const postkeyword& k : postkeywords) {
+    const bool own = k.name == "Address" || k.name == "Area";
+    if ((k.field == nullptr) != own) return false;
+  }
+  return true;
+}
+static_assert(everysettinghome(), "a keyword of ORVPOST.CFG without its setting");
 
 constexpr size_t kinbound = keywordindex("Inbound");
 constexpr size_t kaddress = keywordindex("Address");
 constexpr size_t karea = keywordindex("Area");
 constexpr size_t korigin = keywordindex("Origin");
 
-// Ezycom's echo tags are at most 75 bytes.
-constexpr size_t maxtag = 75;
-
-// An error line quotes at most this many bytes of a value: enough for an
-// origin line a little over its 79 bytes, address and all.
-constexpr size_t maxquote = 100;
+// An echo tag as long as Ezycom keeps one: the wider of its records' tags.
+constexpr size_t maxtag = std::max(ezy::messagefield::areatag_w, ezy::messagefield110::areatag_w);
 
 // The keyword's place in the table, or nkeywords.
 size_t findkeyword(std::string_view word) {
   for (size_t k = 0; k < nkeywords; ++k) {
-    if (sameignoringcase(keywords[k].name, word)) return k;
+    if (sameignoringcase(postkeywords[k].name, word)) return k;
   }
   return nkeywords;
 }
@@ -97,9 +82,7 @@ failure bad(const std::string& what) {
   return failure{"Error in " + std::string(postcfgfile) + ": " + what + "!\n"};
 }
 
-// `text` in quotes, its first maxquote bytes only when it is longer, so
-// that a megabyte of a bad value gives a short line.
-std::string quoted(std::string_view text) { return shortened(text, true); }
+std::string quoted(std::string_view text) { return cuttext(text, "\""); }
 
 // The error when `what`, `size` bytes long, is over `longest` bytes.
 std::optional<failure> overlong(size_t line, const std::string& what, size_t size, size_t longest) {
@@ -113,10 +96,9 @@ std::string addrhelp(std::string_view text) {
 
 }  // namespace
 
-std::string shortened(std::string_view text, bool quotes) {
-  std::string s = quotes ? "\"" : "";
-  s.append(text.substr(0, maxquote));
-  if (quotes) s.append("\"");
+std::string cuttext(std::string_view text, std::string_view quote) {
+  std::string s(quote);
+  s.append(text.substr(0, maxquote)).append(quote);
   if (text.size() > maxquote) s.append(" (cut, " + std::to_string(text.size()) + " bytes)");
   return s;
 }
@@ -149,7 +131,7 @@ outcome parsepostcfg(dosreader& in, const netlist& nets, const std::string& boar
     }
     const size_t k = findkeyword(word);
     if (k == nkeywords) return bad(n, "unknown keyword " + quoted(word));
-    const keyword& key = keywords[k];
+    const postkeyword& key = postkeywords[k];
     const std::string name(key.name);
     if (!key.repeats && seen[k] != 0) {
       return bad(n, name + " is given twice (first in line " + std::to_string(seen[k]) + ")");

@@ -181,6 +181,7 @@ struct expectation {
   reportfiles reports{};        // the files the run creates or replaces
   size_t maxmb = 0;             // bound of the run's peak memory, release builds only
   std::string skip{};           // why the case cannot run here
+  bool unprivileged = false;    // run as a user the system refuses (see rununprivileged)
 };
 
 struct hostilecase {
@@ -208,15 +209,12 @@ expectation emptyreport() {
   return expectation{.status = 0, .reports = {{"WECHO.TXT", report("Worldnet", {})}}};
 }
 
-// A file nobody may read; the case is skipped where it can be read anyway
-// (as root).
-std::string makeunreadable(const std::string& name) {
+// A file its owner may not read, for a run as a user without privileges:
+// root reads it anyway.
+expectation unreadable(const std::string& name, expectation e) {
   chmod(name.c_str(), 0);
-  if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
-    std::fclose(f);
-    return "a file of mode 000 can be read here (root)";
-  }
-  return "";
+  e.unprivileged = true;
+  return e;
 }
 
 // A disk that is full: writes to /dev/full fail with ENOSPC. DOS cannot
@@ -555,20 +553,18 @@ const hostilecase kcases[] = {
     {"UnreadableLog",
      [] {
        xboard();
-       return expectation{
-           .status = 2, .console = logerror("EZYMAIL.LOG"), .skip = makeunreadable("EZYMAIL.LOG")};
+       return unreadable("EZYMAIL.LOG",
+                         expectation{.status = 2, .console = logerror("EZYMAIL.LOG")});
      }},
     {"UnreadableNetworkList",
      [] {
        xboard();
-       return expectation{
-           .status = 2, .console = kcfgerror, .skip = makeunreadable("ORVANTIS.CFG")};
+       return unreadable("ORVANTIS.CFG", expectation{.status = 2, .console = kcfgerror});
      }},
     {"UnreadableAreaFile",
      [] {
        xboard();
-       return expectation{
-           .status = 2, .console = kmsgerror, .skip = makeunreadable("MESSAGES.EZY")};
+       return unreadable("MESSAGES.EZY", expectation{.status = 2, .console = kmsgerror});
      }},
     // A read error ends a file as its end does: the log tallies nothing, the
     // network list has no networks, the area file gives no groups.
@@ -615,7 +611,8 @@ TEST_P(Hostile, EndsWithTheRightReportsOrItsMessage) {
     env.push_back("ORVANTIS_DOSBOX_MEMSIZE=16");
   }
   const test::boardsnapshot before = digest();
-  const test::runresult m = test::runmeasured(c.args, ktoday, env);
+  const test::runresult m = want.unprivileged ? test::rununprivileged(c.args, ktoday, env)
+                                              : test::runmeasured(c.args, ktoday, env);
   EXPECT_EQ(want.status, m.status);
   EXPECT_EQ(showcrlf(kbanner + dos(want.console)), showcrlf(m.out));
   EXPECT_TRUE(onlyreports(before, want.reports));

@@ -88,7 +88,6 @@ TEST(FixedName, LowerCaseBoardRuns) {
   EXPECT_NE(std::string::npos, test::getfile("WECHO.TXT").find("     " + longtag + " 5\r\n"));
 }
 
-#ifndef _WIN32
 // Clearing the screen never creates, truncates or writes a file in place of
 // a missing terminal device, and writes only to a terminal.
 TEST(ClearTerminal, NeverCreatesOrWritesAFile) {
@@ -100,7 +99,6 @@ TEST(ClearTerminal, NeverCreatesOrWritesAFile) {
   EXPECT_EQ("keep", test::getfile("plain"));
   EXPECT_FALSE(clearterminal("/dev/null"));
 }
-#endif
 
 // New files for the packets: created only where the name is free, named
 // only where the name is free, and removed.
@@ -127,15 +125,6 @@ TEST(NewFiles, NeverReplaceAFile) {
   EXPECT_EQ(createfault::nodirectory, fault);
   EXPECT_EQ(nullptr, createnew("A.TMP/B.TMP", fault)) << "a file for a directory";
   EXPECT_EQ(createfault::nodirectory, fault);
-  fs::create_directory("LOCKED");
-  fs::permissions("LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
-  if (std::FILE* g = createnew("LOCKED/A.TMP", fault)) {
-    std::fclose(g);  // root writes anyway
-  } else {
-    EXPECT_EQ(createfault::denied, fault);
-  }
-  fs::permissions("LOCKED", fs::perms::owner_all);
-
   putfile("B.PKT", "older");
   EXPECT_EQ(renameresult::exists, renamenew("A.TMP", "B.PKT"));
   EXPECT_EQ("older", test::getfile("B.PKT"));
@@ -149,6 +138,24 @@ TEST(NewFiles, NeverReplaceAFile) {
   EXPECT_TRUE(removefile("C.PKT"));
   EXPECT_FALSE(pathexists("C.PKT"));
   EXPECT_FALSE(removefile("C.PKT"));
+}
+
+// A directory its owner may not write to refuses a new file, and the fault
+// says so. Root writes anyway, and CI runs as root: the file is tried by a
+// child process as a user without privileges.
+TEST(NewFiles, RefusedByTheSystem) {
+  test::scopeddir dir;
+  fs::create_directory("LOCKED");
+  fs::permissions("LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
+  const auto create = [] {
+    createfault why = createfault::none;
+    std::FILE* g = createnew("LOCKED/A.TMP", why);
+    if (g != nullptr) std::fclose(g);
+    return static_cast<int>(why);
+  };
+  EXPECT_EQ(static_cast<int>(createfault::denied), test::inprocessunprivileged(create));
+  EXPECT_FALSE(fs::exists("LOCKED/A.TMP"));
+  fs::permissions("LOCKED", fs::perms::owner_all);
 }
 
 TEST(NewFiles, JoinPath) {

@@ -308,6 +308,16 @@ TEST(PostReports, FailuresLeaveNoPartialPacket) {
   EXPECT_EQ(2, o->status);
   EXPECT_TRUE(listing(".").empty());
 
+  // An inbound of a megabyte is named by its first 100 bytes, as a bad
+  // setting is quoted.
+  postsettings huge = settings({{'W', "X", {2, 250, 1}}});
+  huge.inbound = std::string(1 << 20, 'I');
+  o = postreports(huge, one, kclock, "P", 1, 1, con, nowait);
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ("Can't create a packet in " + std::string(100, 'I') + " (cut, 1048576 bytes)!\n",
+            o->text);
+  EXPECT_TRUE(listing(".").empty());
+
   // Over 999 parts: nothing is written at all.
   fs::create_directory("INBOUND");
   o = postreports(settings({{'W', "X", {2, 250, 1}}}), {render(tagged(400000, 30))}, kclock, "P", 1,

@@ -29,15 +29,21 @@ outcome parse(const std::string& text, postsettings& out, size_t chunk = SIZE_MA
   return parsepostcfg(in, networks(), "Sample Board", out);
 }
 
-// Every setting, one a line, as the tests compare them.
+// Every setting, one a line in the order of the keyword table, as the tests
+// compare them: a new keyword's setting is compared with the rest.
 std::string printed(const postsettings& s) {
-  std::string out = "Inbound " + s.inbound + "\n";
-  for (const postarea& a : s.areas) {
-    out += std::string("Area ") + static_cast<char>(a.letter) + " " + a.tag + " " +
-           addrtext(a.addr) + "\n";
+  std::string out;
+  for (const postkeyword& k : postkeywords) {
+    if (k.field != nullptr) {
+      out += std::string(k.name) + " " + s.*k.field + "\n";
+    } else if (k.name == "Area") {
+      for (const postarea& a : s.areas) {
+        out += std::string("Area ") + static_cast<char>(a.letter) + " " + a.tag + " " +
+               addrtext(a.addr) + "\n";
+      }
+    }
+    // Address goes into the areas.
   }
-  out += "From " + s.from + "\nTo " + s.to + "\nSubject " + s.subject + "\nOrigin " + s.origin +
-         "\nPassword " + s.password + "\n";
   return out;
 }
 
@@ -196,6 +202,11 @@ TEST(PostSettings, EveryError) {
       {ok + "Origin " + std::string(1 << 20, 'O') + "\nArea W X\n",
        e + "3: the origin line \" * Origin: " + std::string(89, 'O') + "\" (cut, " +
            std::to_string(11 + (1 << 20) + 10) + " bytes) is over 79 bytes!\n"},
+      // Exactly 100 bytes are quoted whole, 101 are cut.
+      {ok + std::string(100, 'K') + " x\n",
+       e + "3: unknown keyword \"" + std::string(100, 'K') + "\"!\n"},
+      {ok + std::string(101, 'K') + " x\n",
+       e + "3: unknown keyword \"" + std::string(100, 'K') + "\" (cut, 101 bytes)!\n"},
       {ok + "Address2 " + std::string(1 << 20, 'A') + "\n",
        e + "3: unknown keyword \"Address2\"!\n"},
       // The origin fits the board's address but not an area's own.

@@ -141,7 +141,7 @@ std::vector<std::string> reportlines(const std::string& report) {
 // and *.MSG areas.
 class crashmail {
  public:
-  explicit crashmail(const fs::path& inbound) {
+  explicit crashmail(const fs::path& inbound) : inbound_(inbound) {
     std::string templ = (fs::temp_directory_path() / "orvcm.XXXXXX").string();
     if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
     dir_ = templ;
@@ -196,8 +196,26 @@ class crashmail {
   std::string log() const { return test::getfile((dir_ / "cm.log").string()); }
   const fs::path& dir() const { return dir_; }
 
+  /// Tosses the inbound and checks what every toss of the posting tests
+  /// gives: status 0, the inbound left empty, nothing in BAD, and `wn` and
+  /// `fn` messages in WN.STATS and FN.STATS, which wn() and fn() then hold.
+  /// Called under ASSERT_NO_FATAL_FAILURE.
+  void tossexpecting(size_t wn, size_t fn) {
+    ASSERT_EQ(0, toss()) << log();
+    EXPECT_TRUE(files(inbound_).empty()) << "tossed and removed\n" << log();
+    EXPECT_TRUE(readarea(dir_ / "bad").empty()) << log();
+    wn_ = readarea(dir_ / "wn");
+    fn_ = readarea(dir_ / "fn");
+    ASSERT_EQ(wn, wn_.size()) << log();
+    ASSERT_EQ(fn, fn_.size()) << log();
+  }
+  const std::vector<storedmsg>& wn() const { return wn_; }
+  const std::vector<storedmsg>& fn() const { return fn_; }
+
  private:
+  fs::path inbound_;
   fs::path dir_;
+  std::vector<storedmsg> wn_, fn_;
 };
 
 #define NEED_CRASHMAIL()                                                                   \
@@ -292,17 +310,14 @@ TEST(Posting, PacketTossedIntoTheAreas) {
 
   NEED_CRASHMAIL();
   crashmail cm("INBOUND");
-  ASSERT_EQ(0, cm.toss()) << cm.log();
-  EXPECT_TRUE(files("INBOUND").empty()) << "tossed and removed";
+  ASSERT_NO_FATAL_FAILURE(cm.tossexpecting(1, 1));
   for (size_t i = 0; i < 2; ++i) {
-    const std::vector<storedmsg> area = readarea(cm.dir() / (i == 0 ? "wn" : "fn"));
-    ASSERT_EQ(1u, area.size()) << cm.log();
+    const std::vector<storedmsg>& area = i == 0 ? cm.wn() : cm.fn();
     EXPECT_EQ("Statistics Robot", area[0].from);
     EXPECT_EQ("All", area[0].to);
     EXPECT_EQ("Echomail of the week", area[0].subject);
     EXPECT_EQ(reportlines(reports.entries.at(files83[i]).content), bodylines(area[0].text));
   }
-  EXPECT_TRUE(readarea(cm.dir() / "bad").empty()) << cm.log();
   // WN.STATS goes on to the link in a packet of its own.
   const std::vector<std::string> out = files(cm.dir() / "pkt", ".pkt");
   ASSERT_EQ(1u, out.size()) << cm.log();
@@ -342,9 +357,7 @@ TEST(Posting, TwoRunsAtDifferentSeconds) {
 
   NEED_CRASHMAIL();
   crashmail cm("INBOUND");
-  ASSERT_EQ(0, cm.toss()) << cm.log();
-  EXPECT_EQ(2u, readarea(cm.dir() / "wn").size()) << cm.log();
-  EXPECT_TRUE(readarea(cm.dir() / "bad").empty()) << cm.log();
+  ASSERT_NO_FATAL_FAILURE(cm.tossexpecting(2, 0));
 }
 
 // A report of more than 12 000 bytes goes in parts, each a message with the
@@ -352,7 +365,8 @@ TEST(Posting, TwoRunsAtDifferentSeconds) {
 // the tosser keeps every part.
 TEST(Posting, LongReportInParts) {
   test::scopeddir board;
-  test::boardinputs b{.log = "---------- 19 Dec 2026\n", .networks = "W Worldnet\n", .inbound = true};
+  test::boardinputs b{
+      .log = "---------- 19 Dec 2026\n", .networks = "W Worldnet\n", .inbound = true};
   for (int i = 0; i < 300; ++i) {
     char tag[32];
     std::snprintf(tag, sizeof tag, "WN.AREA.NUMBER.%04d", i);
@@ -397,9 +411,8 @@ TEST(Posting, LongReportInParts) {
 
   NEED_CRASHMAIL();
   crashmail cm("INBOUND");
-  ASSERT_EQ(0, cm.toss()) << cm.log();
-  const std::vector<storedmsg> area = readarea(cm.dir() / "wn");
-  ASSERT_EQ(2u, area.size()) << cm.log();
+  ASSERT_NO_FATAL_FAILURE(cm.tossexpecting(2, 0));
+  const std::vector<storedmsg>& area = cm.wn();
   bodies.clear();
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ("Weekly echomail statistics (" + std::to_string(i + 1) + "/2)", area[i].subject);
@@ -444,20 +457,47 @@ TEST(Posting, FailuresLeaveTheReports) {
     if (c.inbound == "locked") {
       fs::create_directory("PKTS");
       fs::permissions("PKTS", fs::perms::owner_write, fs::perm_options::remove);
-      if (std::FILE* f = std::fopen("PKTS/PROBE", "wb")) {
-        std::fclose(f);
-        fs::remove("PKTS/PROBE");
-        std::printf("skipped: a directory of mode 555 can be written to here (root)\n");
-        continue;
-      }
     }
     const test::boardsnapshot before = test::snapshot();
-    const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
+    // A directory of mode 555 refuses its owner, but not root: that run is
+    // made as a user without privileges (CI runs as root).
+    const test::runresult r = c.inbound == "locked"
+                                  ? test::rununprivileged({"EZYMAIL.LOG"}, ktoday, kenv)
+                                  : test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
     EXPECT_EQ(2, r.status) << c.message;
     EXPECT_EQ(showcrlf(kbanner + kreading + c.message), showcrlf(r.out));
     EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "the reports as they were";
     EXPECT_TRUE(files("INBOUND").empty()) << c.message;
   }
+}
+
+// A temporary name that is taken (another run's packet in the making, or one
+// left by a crash) is passed over on every system: the packet is made under
+// the next serial's name, and the file of the taken name is left as it is.
+TEST(Posting, TakenTemporaryNameIsPassedOver) {
+  test::scopeddir board;
+  makeboard();
+  putfile("ORVPOST.CFG", dos("Inbound INBOUND\nAddress 2:250/1\nArea W WN.STATS\n"));
+  // The first serial of every second the run may start in (see runsecond).
+  std::vector<std::string> taken;
+  for (int64_t t = knoon - 1; t < knoon + 30; ++t) {
+    taken.push_back(hex8(static_cast<uint32_t>(t * 16), true) + ".TMP");
+    putfile("INBOUND/" + taken.back(), "another run's");
+  }
+  const test::runresult r = test::runbinary({"EZYMAIL.LOG"}, ktoday, kenv);
+  ASSERT_EQ(0, r.status) << showcrlf(r.out);
+  const std::vector<std::string> packets = files("INBOUND", ".PKT");
+  ASSERT_EQ(1u, packets.size());
+  bool next = false;
+  for (int64_t t = knoon - 1; t < knoon + 30; ++t) {
+    next = next || hex8(static_cast<uint32_t>(t * 16 + 1), true) + ".PKT" == packets[0];
+  }
+  EXPECT_TRUE(next) << packets[0] << " is no second serial of a second";
+  EXPECT_EQ(showcrlf(kbanner + kreading + "Posted WECHO.TXT to WN.STATS in " + packets[0] + "\r\n" +
+                     kdone),
+            showcrlf(r.out));
+  for (const std::string& n : taken) EXPECT_EQ("another run's", test::getfile("INBOUND/" + n));
+  EXPECT_EQ(taken.size() + 1, files("INBOUND").size()) << "no temporary packet of its own left";
 }
 
 // Two runs of 17 messages each, one right after the other on the real
@@ -491,9 +531,7 @@ TEST(Posting, RunsOneAfterTheOtherShareNoMsgid) {
 
   NEED_CRASHMAIL();
   crashmail cm("INBOUND");
-  ASSERT_EQ(0, cm.toss()) << cm.log();
-  EXPECT_EQ(34u, readarea(cm.dir() / "wn").size()) << cm.log();
-  EXPECT_TRUE(readarea(cm.dir() / "bad").empty()) << cm.log();
+  ASSERT_NO_FATAL_FAILURE(cm.tossexpecting(34, 0));
 }
 
 // A board name with a CR and ^A in it would start a line of its own in the
@@ -528,10 +566,8 @@ TEST(Posting, ControlBytesOfTheBoardNameGoAsBlanks) {
 
   NEED_CRASHMAIL();
   crashmail cm("INBOUND");
-  ASSERT_EQ(0, cm.toss()) << cm.log();
-  const std::vector<storedmsg> area = readarea(cm.dir() / "wn");
-  ASSERT_EQ(1u, area.size()) << cm.log();
-  EXPECT_EQ(std::string::npos, area[0].text.find("deadbeef\r")) << "no second MSGID stored";
+  ASSERT_NO_FATAL_FAILURE(cm.tossexpecting(1, 0));
+  EXPECT_EQ(std::string::npos, cm.wn()[0].text.find("deadbeef\r")) << "no second MSGID stored";
 }
 
 // Settings without an Area line: the reports, and one line that nothing

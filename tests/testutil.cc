@@ -3,6 +3,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <string_view>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "doswriter.h"
 #include "fixtures.h"
@@ -97,17 +100,24 @@ std::string launcher() {
 }
 
 target runtarget() {
+  // Every target the scripts test on, by the name they give it; a name that
+  // is not here stops the case rather than pass for one of them.
+  static constexpr std::pair<std::string_view, target> known[] = {
+      {"windows", target::windows},  // tools/wintest.sh
+      {"dos", target::dos},          // tools/dostest.sh
+      {"arm64", target::native},     // tools/armtest.sh: Linux under qemu
+  };
   const char* t = std::getenv("ORVANTIS_TEST_TARGET");
-  if (t != nullptr && *t != '\0') {
-    const std::string_view name(t);
-    if (name == "dos") return target::dos;
-    if (name == "windows") return target::windows;
-    return target::native;
+  const std::string_view name = t != nullptr ? t : "";
+  if (name.empty() && launcher().empty()) return target::native;
+  for (const auto& [n, k] : known) {
+    if (n == name) return k;
   }
-  const std::string l = launcher();
-  if (l.empty()) return target::native;
-  return fs::path(l).filename().string().find("dos") != std::string::npos ? target::dos
-                                                                          : target::windows;
+  throw std::invalid_argument(
+      "ORVANTIS_TEST_TARGET=\"" + std::string(name) + "\"" +
+      (launcher().empty() ? "" : " with the launcher " + launcher()) +
+      " is no target these tests know (windows, dos, arm64): add it to runtarget() in "
+      "tests/testutil.cc");
 }
 
 bool foldsnames() { return runtarget() != target::native; }
@@ -179,9 +189,40 @@ std::string cannotholdtogether(const std::vector<std::string>& names) {
   return "";
 }
 
-runresult runbinary(const std::vector<std::string>& args, date today,
-                    const std::vector<std::string>& env, const std::string& clock) {
-  if (!expectprogramsuite()) return {};
+namespace {
+
+// The user of the unprivileged runs.
+struct nobodyuser {
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+};
+nobodyuser nobody() {
+  nobodyuser u;
+  if (const passwd* pw = getpwnam("nobody")) {
+    u.uid = pw->pw_uid;
+    u.gid = pw->pw_gid;
+  }
+  return u;
+}
+
+// Gives the current directory and everything in it to `u`.
+void givecwd(const nobodyuser& u) {
+  std::error_code ec;
+  const auto give = [&u](const fs::path& p) {
+    if (lchown(p.c_str(), u.uid, u.gid) != 0) ADD_FAILURE() << "cannot give " << p << " to nobody";
+  };
+  give(fs::current_path());
+  for (fs::recursive_directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    give(it->path());
+  }
+  if (ec) ADD_FAILURE() << "cannot list the board: " << ec.message();
+}
+
+// runbinary() with `as` (a command and its arguments, quoted, or "") put in
+// front of the launcher or the program.
+runresult runas(const std::vector<std::string>& args, date today,
+                const std::vector<std::string>& env, const std::string& clock,
+                const std::string& as) {
   std::string cmd = "env";
   // libfaketime is preloaded ahead of the sanitizer runtime; let ASan allow it.
   const char* asan = std::getenv("ASAN_OPTIONS");
@@ -189,6 +230,7 @@ runresult runbinary(const std::vector<std::string>& args, date today,
   cmd.append(" ").append(quote("ASAN_OPTIONS=" + asanopts + "verify_asan_link_order=0"));
   for (const auto& e : env) cmd.append(" ").append(quote(e));
   if (today.year != 0) cmd.append(" faketime ").append(quote(fakedtime(today, clock)));
+  if (!as.empty()) cmd.append(" ").append(as);
   if (std::string l = launcher(); !l.empty()) cmd.append(" ").append(quote(l));
   cmd.append(" ").append(quote(program()));
   for (const auto& a : args) cmd.append(" ").append(quote(a));
@@ -216,6 +258,51 @@ runresult runbinary(const std::vector<std::string>& args, date today,
     r = once();
   }
   return r;
+}
+
+}  // namespace
+
+runresult runbinary(const std::vector<std::string>& args, date today,
+                    const std::vector<std::string>& env, const std::string& clock) {
+  if (!expectprogramsuite()) return {};
+  return runas(args, today, env, clock, "");
+}
+
+runresult rununprivileged(const std::vector<std::string>& args, date today,
+                          const std::vector<std::string>& env, const std::string& clock) {
+  if (!expectprogramsuite()) return {};
+  if (geteuid() != 0) return runas(args, today, env, clock, "");
+  const nobodyuser u = nobody();
+  givecwd(u);
+  std::vector<std::string> all = env;
+  if (const char* extra = std::getenv("ORVANTIS_TEST_NOBODY_ENV")) {
+    std::string_view rest(extra);
+    while (!rest.empty()) {
+      const size_t b = std::min(rest.find(' '), rest.size());
+      if (b > 0) all.emplace_back(rest.substr(0, b));
+      rest.remove_prefix(std::min(b + 1, rest.size()));
+    }
+  }
+  return runas(args, today, all, clock,
+               "setpriv --reuid=" + std::to_string(u.uid) + " --regid=" + std::to_string(u.gid) +
+                   " --clear-groups --");
+}
+
+int inprocessunprivileged(const std::function<int()>& body) {
+  const bool root = geteuid() == 0;
+  const nobodyuser u = nobody();
+  if (root) givecwd(u);
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (root && (setgroups(0, nullptr) != 0 || setgid(u.gid) != 0 || setuid(u.uid) != 0)) {
+      _exit(255);
+    }
+    _exit(body() & 0xFF);
+  }
+  int st = 0;
+  if (waitpid(pid, &st, 0) != pid) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #ifndef ORVANTIS_TESTS_TESTUTIL_H_
 #define ORVANTIS_TESTS_TESTUTIL_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,11 @@ std::string launcher();
 /// The system program() runs on.
 enum class target { native, windows, dos };
 
-/// $ORVANTIS_TEST_TARGET ("windows" or "dos", which tools/wintest.sh and
-/// tools/dostest.sh set); without it, a launcher whose name has "dos" in it
-/// means DOS, any other launcher Windows, and none this build's system.
+/// The target $ORVANTIS_TEST_TARGET names ("windows", "dos" or "arm64",
+/// which tools/wintest.sh, tools/dostest.sh and tools/armtest.sh set); this
+/// build's system when neither it nor a launcher is set. Any other name, or
+/// a launcher without a name, throws std::invalid_argument, which fails the
+/// case: a new target is added here before its script runs the tests.
 target runtarget();
 
 /// True when the program's file names are not case-sensitive: on Windows
@@ -78,6 +81,24 @@ std::string cannotholdtogether(const std::vector<std::string>& names);
 runresult runbinary(const std::vector<std::string>& args, date today = {},
                     const std::vector<std::string>& env = {},
                     const std::string& clock = "12:00:00");
+
+/// runbinary() as a user without privileges, where the case needs the
+/// system to refuse a file: run as root (as in CI), the current directory
+/// and all in it are given to the user "nobody" and the program is started
+/// as that user through setpriv (util-linux), with
+/// $ORVANTIS_TEST_NOBODY_ENV (blank-parted "NAME=value" words, such as the
+/// Wine prefix of that user that tools/wintest.sh makes) added to `env`.
+/// Otherwise it is runbinary() itself.
+runresult rununprivileged(const std::vector<std::string>& args, date today = {},
+                          const std::vector<std::string>& env = {},
+                          const std::string& clock = "12:00:00");
+
+/// Runs `body` in a forked child, as "nobody" when this process runs as
+/// root (the current directory given to that user first), and returns
+/// its result (0 to 255), or -1 when the child could not be made or did
+/// not end by itself. For the cases of the platform layer in which the
+/// system must refuse a file.
+int inprocessunprivileged(const std::function<int()>& body);
 
 /// runbinary() from a forked helper, whose children's peak memory is then
 /// the run's: `maxrsskb` is the binary's, or the few megabytes of the test

@@ -38,10 +38,11 @@ cmake --build build-arm64 -j "$jobs"
 # The unit tests in the arm64 test binary; the whole-program cases (label
 # "program", tests/CMakeLists.txt) from the Linux test binary, on the arm64
 # program. Under qemu-user a file-size limit that a program ignores the
-# signal of hangs its write instead of failing it: that case is left out,
-# and said.
-unfit='^PostReports\.FailuresLeaveNoPartialPacket$'
+# signal of hangs its write instead of failing it, and a fork() of the
+# guest hangs: those cases are left out, and said.
+unfit='^(PostReports\.FailuresLeaveNoPartialPacket|NewFiles\.RefusedByTheSystem)$'
 echo "armtest.sh: not run under qemu-user: PostReports.FailuresLeaveNoPartialPacket (a file-size limit hangs the write)" >&2
+echo "armtest.sh: not run under qemu-user: NewFiles.RefusedByTheSystem (its fork() hangs)" >&2
 ctests "the unit tests under qemu-aarch64" --test-dir build-arm64 -j "$jobs" --output-on-failure -LE program \
   -E "$unfit" --timeout 300
 export ORVANTIS_TEST_BIN=$PWD/build-arm64/orvantis ORVANTIS_TEST_LAUNCHER=$PWD/tools/qemu-run.sh \

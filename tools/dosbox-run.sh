@@ -31,8 +31,8 @@
 #   "fixed 500000"), ORVANTIS_DOSBOX_TIMEOUT (seconds, default 600),
 #   ORVANTIS_DOSBOX_CPUTYPE (default auto; 386 with core normal makes an
 #   instruction of the 486 or later, BSWAP or CPUID say, an invalid opcode).
-# CWSDPMI.EXE is taken from beside the program, else from DJGPP_PREFIX/bin
-# or the directory of i586-pc-msdosdjgpp-g++ on PATH.
+# CWSDPMI.EXE is taken from beside the program, else from beside the DJGPP
+# compiler that tools/toolchains.sh finds.
 #
 # Exit status: the program's (0..255); 125 when the run could not be made
 # or DOSBox reported no status (the reason on standard error).
@@ -53,18 +53,19 @@ board=$PWD
 [[ $board != *\"* ]] || fail "a directory name with a quote, which DOSBox cannot mount: $board"
 
 cwsdpmi=
-for f in "$progdir"/[Cc][Ww][Ss][Dd][Pp][Mm][Ii].[Ee][Xx][Ee] \
-  ${DJGPP_PREFIX:+"$DJGPP_PREFIX/bin/CWSDPMI.EXE"}; do
+for f in "$progdir"/[Cc][Ww][Ss][Dd][Pp][Mm][Ii].[Ee][Xx][Ee]; do
   if [ -f "$f" ]; then
     cwsdpmi=$f
     break
   fi
 done
-if [ -z "$cwsdpmi" ] && gxx=$(command -v i586-pc-msdosdjgpp-g++ 2>/dev/null); then
-  f=$(dirname "$(readlink -f "$gxx")")/CWSDPMI.EXE
-  [ -f "$f" ] && cwsdpmi=$f
+if [ -z "$cwsdpmi" ]; then
+  . "$(dirname "$0")/toolchains.sh"
+  if finddjgpp && [ -f "$(dirname "$(readlink -f "$djgpp_cxx")")/CWSDPMI.EXE" ]; then
+    cwsdpmi=$(dirname "$(readlink -f "$djgpp_cxx")")/CWSDPMI.EXE
+  fi
 fi
-[ -n "$cwsdpmi" ] || fail "no CWSDPMI.EXE beside $prog (nor under DJGPP_PREFIX/bin)"
+[ -n "$cwsdpmi" ] || fail "no CWSDPMI.EXE beside $prog (nor beside the DJGPP compiler)"
 
 # The command tail as DOS passes it: a blank and the arguments, quoted
 # where they are empty or hold blanks (DJGPP's start-up code unquotes them).

@@ -39,7 +39,7 @@ echo "ORVANTIS.EXE: $(wc -c <"$exe") bytes"
 
 # Any 386 runs it. The build's flags target the 386 and no SSE, so the
 # classifier of the text readers takes its plain form.
-cxx=$(sed -n 's/^DJGPP_CXX:[A-Z]*=//p' build-dos/CMakeCache.txt)
+cxx=$djgpp_cxx
 # shellcheck disable=SC2046
 macros=$("$cxx" -std=c++20 -O3 $(sed -n 's/^CXX_FLAGS = //p' build-dos/CMakeFiles/orvcore.dir/flags.make |
   grep -oE -- '-m(arch|tune)=[^ ]+') -dM -E -x c++ /dev/null)
@@ -54,8 +54,8 @@ ok "the DOS build targets the 386, without MMX or SSE"
 # libstdc++'s std::random_device runs behind the test of the flag that
 # tells a processor has it (the program has no use for it). What runs is
 # also tried under DOSBox as a 386, below.
-objdump=$(dirname "$cxx")/$djgpp_triple-objdump
-command -v "$objdump" >/dev/null 2>&1 || objdump=$djgpp_triple-objdump
+[ -n "$djgpp_objdump" ] || skip "no $djgpp_triple-objdump (Debian: binutils-djgpp)"
+objdump=$djgpp_objdump
 beyond386='bswap|xadd|cmpxchg|invd|wbinvd|invlpg|rdtsc|rdmsr|wrmsr|rsm'
 if "$objdump" -d build-dos/liborvcore.a build-dos/CMakeFiles/orvantis.dir/src/main.cc.obj |
   grep -E $'\t('"$beyond386"'|cpuid|cmov|fcmov|fu?comip?|sysenter|sysexit|rdrand|rdseed|popcnt|lzcnt|tzcnt|movbe)|%x?mm[0-9]' >&2 ||

@@ -10,14 +10,17 @@
 #
 #   findmingw    Windows: x86_64-w64-mingw32-g++ on PATH.
 #                Sets mingw_triple, mingw_cxx.
-#   finddjgpp    DOS: i586-pc-msdosdjgpp-g++, looked for in this order:
+#   finddjgpp    DOS: i586-pc-msdosdjgpp-g++ (the triplet of
+#                cmake/djgpp.cmake), looked for in this order:
 #                  1. $DJGPP_PREFIX/bin when DJGPP_PREFIX is set, and then
 #                     there alone: a prefix given is the one used;
 #                  2. PATH;
 #                  3. /opt/djgpp/bin.
 #                and its linker i586-pc-msdosdjgpp-ld beside it or on PATH.
 #                Sets djgpp_triple, djgpp_prefix (the directory that holds
-#                bin/, for cmake/djgpp.cmake's DJGPP_PREFIX), djgpp_cxx.
+#                bin/, for cmake/djgpp.cmake's DJGPP_PREFIX), djgpp_cxx, and
+#                djgpp_objdump (beside the compiler, else on PATH; empty when
+#                there is none).
 #   findaarch64  Linux arm64: aarch64-linux-gnu-g++ on PATH.
 #                Sets aarch64_triple, aarch64_cxx, and aarch64_sysroot, the
 #                target's libraries for qemu-aarch64 -L.
@@ -36,6 +39,13 @@
 # The compiler NAME on PATH, as a full path; 1 when there is none.
 onpath() { command -v "$1" 2>/dev/null; }
 
+toolchaindir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../cmake" && pwd)
+
+# The triplet that the CMake toolchain file FILE (of cmake/) sets as VAR.
+toolchaintriple() {
+  sed -n "s/^set($2 \([^ )]*\))\$/\1/p" "$toolchaindir/$1"
+}
+
 findmingw() {
   mingw_triple=x86_64-w64-mingw32
   mingw_cxx=$(onpath "$mingw_triple-g++") && return 0
@@ -44,7 +54,11 @@ findmingw() {
 }
 
 finddjgpp() {
-  djgpp_triple=i586-pc-msdosdjgpp
+  djgpp_triple=$(toolchaintriple djgpp.cmake ORVANTIS_DJGPP_TRIPLE)
+  if [ -z "$djgpp_triple" ]; then
+    missing="no ORVANTIS_DJGPP_TRIPLE in $toolchaindir/djgpp.cmake"
+    return 1
+  fi
   local cxx=$djgpp_triple-g++
   if [ -n "${DJGPP_PREFIX:-}" ]; then
     djgpp_prefix=$DJGPP_PREFIX
@@ -65,6 +79,8 @@ finddjgpp() {
     missing="no DJGPP linker $djgpp_triple-ld (Debian: binutils-djgpp)"
     return 1
   fi
+  djgpp_objdump=$djgpp_prefix/bin/$djgpp_triple-objdump
+  [ -x "$djgpp_objdump" ] || djgpp_objdump=$(onpath "$djgpp_triple-objdump") || djgpp_objdump=
 }
 
 findaarch64() {

@@ -65,7 +65,14 @@ export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
 # the program as they are given (in the C locale Wine garbles them).
 export LC_ALL=C.UTF-8
 mkdir "$WINEPREFIX"
-atend() { "$wineserver" -k >/dev/null 2>&1 || true; }
+nobodydir=
+atend() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  if [ -n "$nobodydir" ]; then
+    "${asnobody[@]}" "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$nobodydir"
+  fi
+}
 trap 'exit 130' INT TERM
 
 # One server for the whole run (-p: it stays when the last program ends).
@@ -75,6 +82,28 @@ trap 'exit 130' INT TERM
 # that the services it leaves running hold neither. It is also the check of
 # a new user: redirected, the console text ends its lines in one CR LF.
 firstrun "orvantis.exe under Wine" "$wine" "$exe"
+
+# Run as root (as in CI), the cases in which Windows must refuse a file run
+# as the user nobody (rununprivileged, tests/testutil.h). Wine takes a
+# prefix only from its owner: that user gets one of its own, made by a first
+# start as above, with a server of its own.
+if [ "$(id -u)" -eq 0 ]; then
+  nobodydir=$(mktemp -d "${TMPDIR:-/tmp}/orvwine-nobody.XXXXXX")
+  mkdir "$nobodydir/prefix"
+  chown -R "$(id -u nobody):$(id -g nobody)" "$nobodydir"
+  nobodyenv="HOME=$nobodydir WINEPREFIX=$nobodydir/prefix"
+  # shellcheck disable=SC2206
+  asnobody=(setpriv "--reuid=$(id -u nobody)" "--regid=$(id -g nobody)" --clear-groups -- env $nobodyenv)
+  "${asnobody[@]}" "$wineserver" -p
+  status=0
+  (cd "$nobodydir" && "${asnobody[@]}" "$wine" "$exe" >"$nobodydir/usage.txt" \
+    2>"$nobodydir/first-start.log" </dev/null) || status=$?
+  if [ "$status" -ne 1 ]; then
+    tail -n 20 "$nobodydir/first-start.log" >&2 || true
+    fatal "the first run of orvantis.exe under Wine as nobody went wrong (status $status)"
+  fi
+  export ORVANTIS_TEST_NOBODY_ENV=$nobodyenv
+fi
 
 # The whole-program cases (label "program", tests/CMakeLists.txt) only:
 # the unit tests run the Linux code in-process.

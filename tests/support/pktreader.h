@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "packet.h"
+
 namespace orv::test {
 
 struct pktheader {
@@ -94,7 +96,7 @@ inline packet readpacket(std::string_view b) {
   h.orignode = word(), h.destnode = word(), h.year = word(), h.month = word(), h.day = word();
   h.hour = word(), h.minute = word(), h.second = word(), h.baud = word(), h.type = word();
   h.orignet = word(), h.destnet = word(), h.productlow = byte(), h.revmajor = byte();
-  h.password = bytes(8);
+  h.password = bytes(maxpassword);
   h.qorigzone = word(), h.qdestzone = word(), h.auxnet = word(), h.cwcopy = word();
   h.producthigh = byte(), h.revminor = byte(), h.cw = word();
   h.origzone = word(), h.destzone = word(), h.origpoint = word(), h.destpoint = word();
@@ -110,10 +112,10 @@ inline packet readpacket(std::string_view b) {
     m.type = type;
     m.orignode = word(), m.destnode = word(), m.orignet = word(), m.destnet = word();
     m.attr = word(), m.cost = word();
-    m.datetime = zstring(19);
-    m.to = zstring(35);
-    m.from = zstring(35);
-    m.subject = zstring(71);
+    m.datetime = zstring(datetimesize);
+    m.to = zstring(maxname);
+    m.from = zstring(maxname);
+    m.subject = zstring(maxsubject);
     m.text = zstring(std::string::npos);
     if (!p.error.empty()) break;
     p.messages.push_back(std::move(m));
