@@ -174,4 +174,58 @@ bool removefile(const std::string& path) {
   return !w.empty() && DeleteFileW(longpath(w).c_str());
 }
 
+filekind kindof(const std::string& path) {
+  const std::wstring w = utf16(path);
+  if (w.empty()) return filekind::none;
+  const DWORD attrs = GetFileAttributesW(longpath(w).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return filekind::none;
+  // A device name (NUL, CON) has attributes but is no file of the disk.
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attrs & FILE_ATTRIBUTE_DEVICE) != 0) {
+    return filekind::other;
+  }
+  return filekind::regular;
+}
+
+// The file replacing another takes the place of the name; Windows' own
+// links are left to the move.
+std::string finalpath(const std::string& path) { return path; }
+
+bool canwrite(const std::string& path) {
+  const std::wstring w = utf16(path);
+  if (w.empty()) return false;
+  HANDLE h = CreateFileW(longpath(w).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool syncfile(std::FILE* f) {
+  const bool flushed = std::fflush(f) == 0;
+  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) && flushed;
+}
+
+int64_t filesize(const std::string& path) {
+  const std::wstring w = utf16(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (w.empty() || !GetFileAttributesExW(longpath(w).c_str(), GetFileExInfoStandard, &data)) {
+    return -1;
+  }
+  return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                              data.nFileSizeLow);
+}
+
+// A read-only file is refused by canwrite() before.
+void keepmode(std::FILE*, const std::string&) {}
+
+bool replacefile(const std::string& from, const std::string& to) {
+  const std::wstring a = utf16(from);
+  const std::wstring b = utf16(to);
+  if (a.empty() || b.empty()) return false;
+  return MoveFileExW(longpath(a).c_str(), longpath(b).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 }  // namespace orv
