@@ -55,6 +55,20 @@ std::wstring longpath(const std::wstring& w) {
   return L"\\\\?\\" + full;
 }
 
+// The full form of a path, behind "\\?\" when it is long (see
+// longpath()): ReplaceFileW() takes no relative one (Wine's fails on it).
+std::wstring fullpath(const std::wstring& w) {
+  const std::wstring l = longpath(w);
+  if (l.rfind(L"\\\\?\\", 0) == 0) return l;
+  DWORD n = GetFullPathNameW(l.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return l;
+  std::wstring full(n, L'\0');
+  DWORD got = GetFullPathNameW(l.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return l;
+  full.resize(got);
+  return full;
+}
+
 }  // namespace
 
 const char pathsep = '\\';
@@ -186,9 +200,27 @@ filekind kindof(const std::string& path) {
   return filekind::regular;
 }
 
-// The file replacing another takes the place of the name; Windows' own
-// links are left to the move.
-std::string finalpath(const std::string& path) { return path; }
+std::string finalpath(const std::string& path) {
+  const std::wstring w = utf16(path);
+  if (w.empty()) return path;
+  // Opened for no access at all, links followed: the system names the file
+  // itself ("\\?\C:\..."), which a replacing move can take the place of.
+  HANDLE h =
+      CreateFileW(longpath(w).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (n >= final.size()) {
+    final.resize(n);
+    n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), 0);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= final.size()) return path;
+  final.resize(n);
+  const std::string named = utf8(final.c_str());
+  return named.empty() ? path : named;
+}
 
 bool canwrite(const std::string& path) {
   const std::wstring w = utf16(path);
@@ -217,14 +249,27 @@ int64_t filesize(const std::string& path) {
                               data.nFileSizeLow);
 }
 
-// A read-only file is refused by canwrite() before.
+// ReplaceFileW() gives the new file the old one's attributes and access
+// rights (see replacefile()); a read-only file is refused by canwrite().
 void keepmode(std::FILE*, const std::string&) {}
 
 bool replacefile(const std::string& from, const std::string& to) {
   const std::wstring a = utf16(from);
   const std::wstring b = utf16(to);
   if (a.empty() || b.empty()) return false;
-  return MoveFileExW(longpath(a).c_str(), longpath(b).c_str(),
+  const std::wstring froml = fullpath(a);
+  const std::wstring tol = fullpath(b);
+  // The system's own replacing of a file by a new one keeps the old one's
+  // attributes and access rights. Where it fails (no old file, a file
+  // system that cannot), the old one is still there under its name, and a
+  // replacing move does what it can.
+  if (GetFileAttributesW(tol.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      ReplaceFileW(tol.c_str(), froml.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                   nullptr)) {
+    return true;
+  }
+  return MoveFileExW(froml.c_str(), tol.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -115,24 +115,20 @@ void expectboard(const test::boardsnapshot& before,
     GTEST_SKIP() << (why);                                                           \
   } while (0)
 
-// A small disk of its own: a tmpfs mounted on a scratch directory (root
-// only), the current directory while it lives. DOSBox mounts it as D:, so
-// that DOS sees a full disk too.
+// A small disk of its own: a tmpfs mounted on the directory `where`
+// (root only), unmounted on destruction. DOSBox mounts the board's
+// directory as D:, so that a run there sees a full disk too.
 class smalldisk {
  public:
-  explicit smalldisk(size_t kb) : mnt_(dir_.path() / "disk") {
+  smalldisk(const fs::path& where, size_t kb) : mnt_(fs::absolute(where)) {
     fs::create_directory(mnt_);
     const std::string opts = "size=" + std::to_string(kb) + "k,mode=0755";
     if (::mount("tmpfs", mnt_.c_str(), "tmpfs", 0, opts.c_str()) != 0) {
       why_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
-      return;
     }
-    mounted_ = true;
-    in_.emplace(mnt_);
   }
   ~smalldisk() {
-    in_.reset();
-    if (mounted_) ::umount2(mnt_.c_str(), MNT_DETACH);
+    if (why_.empty()) ::umount2(mnt_.c_str(), MNT_DETACH);
   }
   smalldisk(const smalldisk&) = delete;
   smalldisk& operator=(const smalldisk&) = delete;
@@ -140,31 +136,31 @@ class smalldisk {
 
   // Fills the disk with FILLER.BIN, then frees `room` bytes of it.
   void fill(size_t room) {
-    std::FILE* f = std::fopen("FILLER.BIN", "wb");
+    const fs::path filler = mnt_ / "FILLER.BIN";
+    std::FILE* f = std::fopen(filler.c_str(), "wb");
     ASSERT_NE(nullptr, f);
     const std::string block(4096, 'x');
     while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
     }
     std::fclose(f);
-    const auto size = fs::file_size("FILLER.BIN");
-    ASSERT_GT(size, room);
-    fs::resize_file("FILLER.BIN", size - room);
+    const auto size = fs::file_size(filler);
+    ASSERT_GE(size, room);
+    fs::resize_file(filler, size - room);
   }
 
  private:
-  test::scratchdir dir_;
   fs::path mnt_;
-  bool mounted_ = false;
   std::string why_;
-  std::optional<test::insidedir> in_;
 };
 
 // A full disk with last week's reports: room for the small Fidonet report,
 // which replaces its old one, and not for Worldnet's, whose old report must
 // stay byte for byte; Vnet's is never begun.
 TEST(WholeReports, FullDiskKeepsLastWeeksReport) {
-  smalldisk disk(512);
+  test::scratchdir dir;
+  smalldisk disk(dir.path() / "disk", 512);
   if (!disk.why().empty()) SKIP_OUTSIDE_CI(disk.why());
+  test::insidedir in(dir.path() / "disk");
   putwholeboard();
   disk.fill(4096);
   const test::boardsnapshot before = test::snapshot();
@@ -182,6 +178,25 @@ TEST(WholeReports, FullDiskKeepsLastWeeksReport) {
                        {"WECHO.TXT", newreport('W')},
                        {"VECHO.TXT", newreport('V')},
                        {"FILLER.BIN", ""}});
+}
+
+// A full inbound: the packet is not posted, and nothing is left there
+// (under DOSBox it was an empty packet, "posted").
+TEST(WholeReports, FullInboundLeavesNoPacket) {
+  test::scopeddir dir;
+  smalldisk inbound("INBOUND", 64);
+  if (!inbound.why().empty()) SKIP_OUTSIDE_CI(inbound.why());
+  putwholeboard();
+  putfile("ORVPOST.CFG", "Inbound INBOUND\r\nAddress 2:250/1\r\nArea F FIDO.STATS\r\n");
+  inbound.fill(0);
+  const test::boardsnapshot before = test::snapshot();
+  const test::runresult r = run();
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(showcrlf(kbanner + dos(kreading + "Error writing a packet in INBOUND!\n")),
+            showcrlf(r.out));
+  expectboard(before, {{"FECHO.TXT", newreport('F')},
+                       {"WECHO.TXT", newreport('W')},
+                       {"VECHO.TXT", newreport('V')}});
 }
 
 // The same under a file size limit, where no disk can be mounted: a Linux
@@ -209,8 +224,8 @@ TEST(WholeReports, FileSizeLimitKeepsLastWeeksReport) {
 }
 
 // A report the system will not let the run write is refused as it always
-// was, and stays; one it lets be written (root's, whatever its mode) is
-// replaced and keeps its mode.
+// was, and stays; one it lets be written (root's, whatever its mode, also
+// under Wine and DOSBox) is replaced and keeps its mode.
 TEST(WholeReports, ReadOnlyReportIsRefusedOrReplacedWithItsMode) {
   test::scopeddir dir;
   putwholeboard();
@@ -218,8 +233,7 @@ TEST(WholeReports, ReadOnlyReportIsRefusedOrReplacedWithItsMode) {
   const bool writable = ::access("WECHO.TXT", W_OK) == 0;
   const test::boardsnapshot before = test::snapshot();
   const test::runresult r = run();
-  if (!writable || test::runtarget() != test::target::native) {
-    // Wine and DOSBox refuse a file without write permission to root too.
+  if (!writable) {
     EXPECT_EQ(2, r.status);
     EXPECT_EQ(showcrlf(kbanner + dos(kreading + "Can't open WECHO.TXT!\n")), showcrlf(r.out));
     expectboard(before, {{"FECHO.TXT", newreport('F')}, {"WECHO.TXT", koldw}});
@@ -229,6 +243,8 @@ TEST(WholeReports, ReadOnlyReportIsRefusedOrReplacedWithItsMode) {
                          {"WECHO.TXT", newreport('W')},
                          {"VECHO.TXT", newreport('V')}});
   }
+  // The mode bits are the host's, which Wine and DOSBox do not carry over.
+  if (test::runtarget() != test::target::native) return;
   fs::permissions("WECHO.TXT", fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
             fs::status("WECHO.TXT").permissions() & fs::perms::all);
@@ -255,8 +271,10 @@ TEST(WholeReports, LinkedReportStaysALink) {
   expectboard(before, {{"KEPT/world.txt", newreport('W')},
                        {"KEPT/fido.txt", newreport('F')},
                        {"VECHO.TXT", newreport('V')}});
-  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
-            fs::status("KEPT/world.txt").permissions() & fs::perms::all);
+  if (test::runtarget() == test::target::native) {
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+              fs::status("KEPT/world.txt").permissions() & fs::perms::all);
+  }
 }
 
 // A temporary name that is taken (left by a run cut off) is left alone;
