@@ -1,6 +1,7 @@
 // The little the program needs of the operating system beyond the standard
-// library: the command line, the console, the system date, the screen, and
-// opening an input file. Everything that differs between POSIX (Linux),
+// library: the command line, the console, the system date, the screen,
+// opening an input file, and putting a file written whole in the place of
+// another. Everything that differs between POSIX (Linux),
 // Windows and DOS (DJGPP) lives behind these functions: each system has its
 // own file, src/platform-posix.cc, -win32.cc or -dos.cc, which
 // CMakeLists.txt chooses, and platform.cc holds what they share; the run
@@ -69,6 +70,51 @@ renameresult renamenew(const std::string& from, const std::string& to);
 
 /// Removes the file `path`; true when it is gone.
 bool removefile(const std::string& path);
+
+/// What a name stands for, links followed: nothing (a dangling link
+/// included), a regular file, or anything else (a directory, a device, a
+/// pipe).
+enum class filekind { none, regular, other };
+filekind kindof(const std::string& path);
+
+/// The file the name `path` finally stands for. On POSIX a symbolic link is
+/// followed, a chain of them too (a relative target taken from its link's
+/// directory), so that a file put in its place replaces the link's target
+/// and the link stays; elsewhere, and for a name that is no link, `path`.
+std::string finalpath(const std::string& path);
+
+/// The directory part of `path` with its separator, "" when it has none:
+/// where a file beside it goes, joined by simple concatenation.
+std::string dirpart(const std::string& path);
+
+/// True when the existing file `path` opens for writing. It is neither
+/// created nor emptied: this only asks the system (permissions, a read-only
+/// file or disk) whether the file may be written.
+bool canwrite(const std::string& path);
+
+/// Writes out `f`'s buffer and asks the system to put the file on the disk:
+/// fsync() on POSIX, FlushFileBuffers() on Windows, DOS's commit (INT 21h,
+/// 68h) on DOS. False when either fails.
+bool syncfile(std::FILE* f);
+
+/// The size of the file `path` as the system reports it, -1 when it cannot
+/// tell. After the file is closed, this is what the disk took: DOS reports
+/// a full disk only by a short write, and DOSBox drops the host's failure
+/// when the file is closed, so that every stdio check passes on a file cut
+/// short.
+int64_t filesize(const std::string& path);
+
+/// Gives the new file `f` the permission bits of the existing file `like`
+/// and, where the system lets the run, its owner and group: POSIX only. On
+/// DOS and Windows a read-only file is refused for writing before (see
+/// canwrite()).
+void keepmode(std::FILE* f, const std::string& like);
+
+/// Puts the file `from` in the place of the file `to`, replacing it: POSIX
+/// rename(), in one step; on Windows a replacing move, written through; on
+/// DOS, whose rename refuses an existing target, `to` is removed just
+/// before. True when `from` has the name `to`.
+bool replacefile(const std::string& from, const std::string& to);
 
 /// Clears the text screen the program runs in and puts the cursor at the
 /// top left. Standard output is never touched, so a redirected run carries

@@ -55,9 +55,14 @@ struct writtenreport {
   reportshape shape;
 };
 
-/// Writes one report per network in list order into the current directory,
-/// each created or emptied. Fails when a report cannot be created or written
-/// out whole; reports finished before it stay. With `kept`, a copy of each
+/// Writes one report per network in list order into the current directory.
+/// Each is written whole under a temporary name beside the file (a link's
+/// target, the link staying), written out to the disk and checked, and only
+/// then put in the old one's place with its permission bits; a device or a
+/// pipe of the name is written in place. Fails when a report cannot be
+/// opened for writing (the old file is judged, as it would be emptied) or
+/// written out whole: the old file then stays as it was, no temporary file
+/// is left, and reports finished before it stay. With `kept`, a copy of each
 /// report's bytes is kept as they are written: when a letter is listed
 /// twice, the later report, the one the file holds, is kept.
 outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table,

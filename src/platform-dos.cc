@@ -124,4 +124,17 @@ renameresult renamenew(const std::string& from, const std::string& to) {
 
 bool removefile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
+// DOS has no links.
+std::string finalpath(const std::string& path) { return path; }
+
+// A read-only file is refused by canwrite() before; DOS keeps no more.
+void keepmode(std::FILE*, const std::string&) {}
+
+bool replacefile(const std::string& from, const std::string& to) {
+  // DOS's rename (INT 21h, 56h) refuses an existing target: the old file
+  // goes just before, and for that moment neither name holds the report.
+  if (pathexists(to) && std::remove(to.c_str()) != 0) return false;
+  return _rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace orv

@@ -100,4 +100,36 @@ renameresult renamenew(const std::string& from, const std::string& to) {
 
 bool removefile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+std::string finalpath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path p(path);
+  // As many links as the system itself follows before it gives up (ELOOP).
+  for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+    fs::path to = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return p.string();
+}
+
+void keepmode(std::FILE* f, const std::string& like) {
+  struct stat st {};
+  if (::stat(like.c_str(), &st) != 0) return;
+  const int fd = ::fileno(f);
+  // Owner and group first, since giving a file away clears its set-user
+  // and set-group bits. Root may give it to anyone, another user only to a
+  // group of its own; where neither goes, the file stays the run's own, as
+  // any file it makes.
+  const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0;
+  if (!owned && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // The run's own group, then.
+  }
+  ::fchmod(fd, st.st_mode & 07777);
+}
+
+bool replacefile(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace orv

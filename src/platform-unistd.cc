@@ -1,5 +1,6 @@
 // What POSIX and DOS share: both hand the command line and the environment
-// over as bytes, and DJGPP's C library makes files with POSIX's open().
+// over as bytes, and DJGPP's C library makes, asks about and writes out
+// files with POSIX's calls (its fsync() is DOS's commit).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +103,30 @@ std::FILE* createnew(const std::string& path, createfault& fault) {
   std::FILE* f = ::fdopen(fd, "wb");
   if (f == nullptr) ::close(fd);
   return f;
+}
+
+filekind kindof(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return filekind::none;
+  return S_ISREG(st.st_mode) ? filekind::regular : filekind::other;
+}
+
+bool canwrite(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | sys::newfileflags());
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool syncfile(std::FILE* f) {
+  const bool flushed = std::fflush(f) == 0;
+  return ::fsync(::fileno(f)) == 0 && flushed;
+}
+
+int64_t filesize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 }  // namespace orv

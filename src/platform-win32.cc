@@ -95,6 +95,20 @@ std::wstring dirof(const std::wstring& path) {
   return path.substr(0, cut);
 }
 
+// The full form of a path, behind "\\?\" when it is long (see
+// longpath()): ReplaceFileW() takes no relative one (Wine's fails on it).
+std::wstring fullpath(const std::wstring& w) {
+  const std::wstring l = longpath(w);
+  if (l.rfind(L"\\\\?\\", 0) == 0) return l;
+  DWORD n = GetFullPathNameW(l.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return l;
+  std::wstring full(n, L'\0');
+  DWORD got = GetFullPathNameW(l.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return l;
+  full.resize(got);
+  return full;
+}
+
 }  // namespace
 
 const char pathsep = '\\';
@@ -279,6 +293,91 @@ std::optional<unsigned long long> freespace(const std::string& dir) {
   ULARGE_INTEGER avail{};
   if (!GetDiskFreeSpaceExW(w.c_str(), &avail, nullptr, nullptr)) return std::nullopt;
   return static_cast<unsigned long long>(avail.QuadPart);
+}
+
+filekind kindof(const std::string& path) {
+  const std::wstring w = utf16(path);
+  if (w.empty()) return filekind::none;
+  const DWORD attrs = GetFileAttributesW(longpath(w).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return filekind::none;
+  // A device name (NUL, CON) has attributes but is no file of the disk.
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attrs & FILE_ATTRIBUTE_DEVICE) != 0) {
+    return filekind::other;
+  }
+  return filekind::regular;
+}
+
+std::string finalpath(const std::string& path) {
+  const std::wstring w = utf16(path);
+  if (w.empty()) return path;
+  // Opened for no access at all, links followed: the system names the file
+  // itself ("\\?\C:\..."), which a replacing move can take the place of.
+  HANDLE h =
+      CreateFileW(longpath(w).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (n >= final.size()) {
+    final.resize(n);
+    n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), 0);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= final.size()) return path;
+  final.resize(n);
+  const std::string named = utf8(final.c_str());
+  return named.empty() ? path : named;
+}
+
+bool canwrite(const std::string& path) {
+  const std::wstring w = utf16(path);
+  if (w.empty()) return false;
+  HANDLE h = CreateFileW(longpath(w).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool syncfile(std::FILE* f) {
+  const bool flushed = std::fflush(f) == 0;
+  const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) && flushed;
+}
+
+int64_t filesize(const std::string& path) {
+  const std::wstring w = utf16(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (w.empty() || !GetFileAttributesExW(longpath(w).c_str(), GetFileExInfoStandard, &data)) {
+    return -1;
+  }
+  return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                              data.nFileSizeLow);
+}
+
+// ReplaceFileW() gives the new file the old one's attributes and access
+// rights (see replacefile()); a read-only file is refused by canwrite().
+void keepmode(std::FILE*, const std::string&) {}
+
+bool replacefile(const std::string& from, const std::string& to) {
+  const std::wstring a = utf16(from);
+  const std::wstring b = utf16(to);
+  if (a.empty() || b.empty()) return false;
+  const std::wstring froml = fullpath(a);
+  const std::wstring tol = fullpath(b);
+  // The system's own replacing of a file by a new one keeps the old one's
+  // attributes and access rights. Where it fails (no old file, a file
+  // system that cannot), the old one is still there under its name, and a
+  // replacing move does what it can.
+  if (GetFileAttributesW(tol.c_str()) != INVALID_FILE_ATTRIBUTES &&
+      ReplaceFileW(tol.c_str(), froml.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                   nullptr)) {
+    return true;
+  }
+  return MoveFileExW(froml.c_str(), tol.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace orv

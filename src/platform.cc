@@ -57,6 +57,15 @@ std::string joinpath(const std::string& dir, const std::string& name) {
   return ends ? dir + name : dir + pathsep + name;
 }
 
+std::string dirpart(const std::string& path) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '/' || c == pathsep || (pathsep == '\\' && c == ':')) cut = i + 1;
+  }
+  return path.substr(0, cut);
+}
+
 std::FILE* openfixed(const std::string& name) { return openread(findfixedname(name)); }
 
 }  // namespace orv

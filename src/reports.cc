@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform.h"
+
 namespace orv {
 
 namespace {
@@ -70,22 +72,74 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
   out.put(" for the latest version.\n");
 }
 
+namespace {
+
+// How many temporary names a report tries beside its file, should some be
+// taken (left by a run that was cut off, say).
+constexpr int temptries = 100;
+
+// Temporary name `k` of the report `txtfile` in the directory `dir`: its
+// name with the extension .T00 to .T99, a name DOS can hold too.
+std::string tempname(const std::string& dir, const std::string& txtfile, int k) {
+  const std::string stem = txtfile.substr(0, txtfile.rfind('.'));
+  return dir + stem + ".T" + static_cast<char>('0' + k / 10) + static_cast<char>('0' + k % 10);
+}
+
+}  // namespace
+
 outcome writereports(const reportinfo& info, const netlist& nets, const echotags& table,
                      std::vector<writtenreport>* kept) {
   const grouprows rows = rowsbygroup(table);
   for (size_t y = 1; y <= nets.numgroups(); ++y) {
     const unsigned char letter = nets.grp[y];
     std::string txtfile = reportname(letter);
-    std::FILE* f = std::fopen(txtfile.c_str(), "wb");
-    if (f == nullptr) return failure{"Can't open " + txtfile + "!\n"};
+    const failure cantopen{"Can't open " + txtfile + "!\n"};
+    const failure cantwrite{"Error writing " + txtfile + "!\n"};
+    // A report is written whole under a temporary name beside the file it
+    // replaces (a link's target, the link staying), and only then put in
+    // its place: a full disk or a failing write leaves last week's report
+    // as it was. Whether the report may be written at all is judged on the
+    // old file itself, so that a read-only report is refused as before.
+    const filekind kind = kindof(txtfile);
+    if (kind == filekind::regular && !canwrite(txtfile)) return cantopen;
+    const std::string target = finalpath(txtfile);
+    std::string temp;
+    std::FILE* f = nullptr;
+    if (kind != filekind::other) {
+      createfault fault = createfault::none;
+      for (int k = 0; k < temptries && f == nullptr; ++k) {
+        temp = tempname(dirpart(target), txtfile, k);
+        f = createnew(temp, fault);
+        if (f == nullptr && fault != createfault::exists) break;
+      }
+      if (f == nullptr && kind == filekind::none) return cantopen;
+      // A directory that takes no new file still lets its writable report
+      // be written over, as it always was; nothing else can be done there.
+      if (f == nullptr && fault != createfault::denied) return cantwrite;
+      if (f != nullptr && kind == filekind::regular) keepmode(f, target);
+    }
+    // No temporary file: written in place, as a device or a pipe must be.
+    const bool inplace = f == nullptr;
+    if (inplace) f = std::fopen(txtfile.c_str(), "wb");
+    if (f == nullptr) return cantopen;
     // When kept, the bytes that go into the file go into the messages.
     writtenreport r{letter, txtfile, {}, {}};
     doswriter out(f, kept != nullptr ? &r.bytes : nullptr);
     writereport(out, info, nets.grpname[y], table, rows[letter], &r.shape);
     bool written = out.flush() && std::ferror(f) == 0;
+    if (kind != filekind::other && !syncfile(f)) written = false;
     // A failed close can lose the last buffered bytes: that is a failed write.
     if (std::fclose(f) != 0) written = false;
-    if (!written) return failure{"Error writing " + txtfile + "!\n"};
+    // What the disk took: where the system drops a write's failure (DOSBox
+    // on a full host disk), only the file's size tells.
+    if (written && kind != filekind::other) {
+      written = filesize(inplace ? txtfile : temp) == static_cast<int64_t>(out.written());
+    }
+    if (!inplace) {
+      written = written && replacefile(temp, target);
+      if (!written) removefile(temp);
+    }
+    if (!written) return cantwrite;
     if (kept != nullptr) {
       std::erase_if(*kept, [letter](const writtenreport& k) { return k.letter == letter; });
       kept->push_back(std::move(r));

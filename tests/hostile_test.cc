@@ -218,9 +218,10 @@ expectation unreadable(const std::string& name, expectation e) {
 }
 
 // A disk that is full: writes to /dev/full fail with ENOSPC. DOS cannot
-// be handed one (DOSBox's drive is a host directory).
+// be handed that device (DOSBox's drive is a host directory); the
+// WholeReports cases give it a full disk of its own.
 std::string nofulldisk() {
-  if (test::runtarget() == test::target::dos) return "DOS cannot be given a full disk here";
+  if (test::runtarget() == test::target::dos) return "DOS cannot be handed /dev/full";
   if (!fs::exists("/dev/full")) return "no /dev/full";
   return "";
 }

@@ -164,6 +164,65 @@ TEST(NewFiles, JoinPath) {
   EXPECT_EQ("/bbs/in/NAME", joinpath("/bbs/in/", "NAME"));
 }
 
+TEST(NewFiles, DirectoryPart) {
+  struct {
+    std::string path, dir;
+  } cases[] = {
+      {"WECHO.TXT", ""},
+      {"/bbs/ezy/WECHO.TXT", "/bbs/ezy/"},
+      {"KEPT/world.txt", "KEPT/"},
+      {"/WECHO.TXT", "/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.dir, dirpart(c.path)) << c.path;
+}
+
+// What replacing a report asks of the system: what a name is, the file a
+// link stands for, whether a file may be written, its size on the disk,
+// and the replacing itself.
+TEST(NewFiles, ReplaceAFile) {
+  test::scopeddir dir;
+  putfile("OLD.TXT", "old");
+  fs::create_directory("D");
+  fs::create_symlink("D/TARGET.TXT", "LINK.TXT");
+  EXPECT_EQ(filekind::regular, kindof("OLD.TXT"));
+  EXPECT_EQ(filekind::other, kindof("D"));
+  EXPECT_EQ(filekind::none, kindof("LINK.TXT")) << "a dangling link";
+  EXPECT_EQ(filekind::none, kindof("MISSING.TXT"));
+  EXPECT_EQ("D/TARGET.TXT", finalpath("LINK.TXT")) << "followed though dangling";
+  fs::create_symlink("TARGET.TXT", "D/NEXT.TXT");
+  fs::create_symlink("D/NEXT.TXT", "CHAIN.TXT");
+  EXPECT_EQ("D/TARGET.TXT", finalpath("CHAIN.TXT")) << "relative to each link's directory";
+  EXPECT_EQ("OLD.TXT", finalpath("OLD.TXT"));
+  fs::create_symlink("LOOP.TXT", "LOOP.TXT");
+  finalpath("LOOP.TXT");  // ends
+
+  EXPECT_TRUE(canwrite("OLD.TXT"));
+  EXPECT_FALSE(canwrite("MISSING.TXT"));
+  EXPECT_FALSE(fs::exists("MISSING.TXT")) << "never created";
+  EXPECT_FALSE(canwrite("D"));
+  EXPECT_EQ("old", test::getfile("OLD.TXT")) << "never emptied";
+  EXPECT_EQ(3, filesize("OLD.TXT"));
+  EXPECT_EQ(-1, filesize("MISSING.TXT"));
+
+  fs::permissions("OLD.TXT", fs::perms::owner_read | fs::perms::owner_write);
+  createfault fault = createfault::none;
+  std::FILE* f = createnew("NEW.TMP", fault);
+  ASSERT_NE(nullptr, f);
+  keepmode(f, "OLD.TXT");
+  std::fputs("new text", f);
+  EXPECT_TRUE(syncfile(f));
+  std::fclose(f);
+  EXPECT_EQ(8, filesize("NEW.TMP"));
+  EXPECT_TRUE(replacefile("NEW.TMP", "OLD.TXT"));
+  EXPECT_EQ("new text", test::getfile("OLD.TXT"));
+  EXPECT_FALSE(fs::exists("NEW.TMP"));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status("OLD.TXT").permissions() & fs::perms::all);
+  EXPECT_FALSE(replacefile("NEW.TMP", "OLD.TXT")) << "nothing to put in place";
+  EXPECT_EQ("new text", test::getfile("OLD.TXT"));
+}
+
 // The clock of a run: its local date and time are those of its time and
 // offset, in zones east and west, with and without summer time, one of
 // them (north or south) in its summer time whenever the test runs.
