@@ -64,6 +64,16 @@ std::string dirof(const std::string& path) {
   return path.substr(0, cut);
 }
 
+// Whether the existing file `path` opens for writing, the judgement of a
+// report before it is replaced: opened without being created or emptied,
+// and closed unwritten. 0, or the errno of the refusal.
+int writerefusal(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | sys::newfileflags());
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
 }  // namespace
 
 std::string currentdir() {
@@ -85,8 +95,8 @@ std::string whynotwritable(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "is a directory";
-    if (::access(path.c_str(), W_OK) != 0) return reasonof(errno);
-    return "";
+    const int e = writerefusal(path);
+    return e != 0 ? reasonof(e) : "";
   }
   if (errno != ENOENT) return reasonof(errno);
   const std::string dir = dirof(path);
@@ -111,12 +121,7 @@ filekind kindof(const std::string& path) {
   return S_ISREG(st.st_mode) ? filekind::regular : filekind::other;
 }
 
-bool canwrite(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | sys::newfileflags());
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
+bool canwrite(const std::string& path) { return writerefusal(path) == 0; }
 
 bool syncfile(std::FILE* f) {
   const bool flushed = std::fflush(f) == 0;
