@@ -29,9 +29,10 @@ if ! command -v crashmail >/dev/null 2>&1; then
   echo "check.sh: SKIPPED the tossing of the posting tests: no crashmail (Debian: crashmail)" >&2
 fi
 
-# The Windows build, orvantis.exe, under Wine: the whole-program tests of the
-# release build above run on it. Without the MinGW-w64 cross compiler or
-# Wine, tools/wintest.sh says that it skipped them.
+# The Windows builds, the 64-bit and the 32-bit orvantis.exe, under Wine:
+# the whole-program tests of the release build above run on each. Without
+# a MinGW-w64 cross compiler or Wine, tools/wintest.sh says that it skipped
+# that build's tests (in CI, CI=true, it fails instead).
 tools/wintest.sh build
 
 # The DOS build, ORVANTIS.EXE, under DOSBox, the same way. Without a DJGPP
