@@ -3,8 +3,8 @@
 // that Wine reads the clock through glibc's calls with a 64-bit time_t
 // (__clock_gettime64, __gettimeofday64, __time64), which libfaketime does
 // not know, so the program would see the real date. Each is handed here to
-// the call of the 32-bit time_t that libfaketime fakes. The faked dates of
-// the tests lie well inside the 32-bit time_t.
+// the call of the 32-bit time_t that libfaketime fakes, which ends in 2038
+// (tools/wine32-run.sh refuses a later date).
 //
 // Built for i386 without the C library's headers or start files (the
 // build machine need have no i386 development files): the types are

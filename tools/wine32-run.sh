@@ -25,6 +25,12 @@ if [ -n "${FAKETIME:-}" ]; then
       exit 125
     }
   done
+  # The faked calls are those of a 32-bit time_t, which ends in 2038: a
+  # later date fails the run instead of reaching the program wrong.
+  if [ "$(date +%s)" -ge 2147483000 ]; then
+    echo "wine32-run.sh: the faked date $(date '+%F %T') is past the 32-bit time_t" >&2
+    exit 125
+  fi
   exec env -u FAKETIME_SHARED "LD_PRELOAD=$i386faketime $ORVANTIS_WINE32_TIME64" "$wine" "$@"
 fi
 exec env -u LD_PRELOAD "$wine" "$@"
