@@ -20,8 +20,9 @@
 # Without a cross compiler or Wine the script says that it skipped the
 # Windows tests and exits 0; in CI (CI=true) that is a failure. Debian
 # packages: mingw-w64, g++-mingw-w64-x86-64, wine64, faketime; for the
-# 32-bit build g++-mingw-w64-i686, wine32:i386 and libfaketime:i386 (with
-# the i386 architecture added: dpkg --add-architecture i386).
+# 32-bit build g++-mingw-w64-i686 and wine32:i386 (with the i386
+# architecture added: dpkg --add-architecture i386), and the host's g++
+# builds tests/time64.cc for i386 (-m32), which gives that Wine its date.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/toolchains.sh
@@ -164,10 +165,9 @@ if ! findmingw i686; then
   skip "32-bit: $missing"
 elif why=$(winemissing "$wine32" "$wineserver32" wine32:i386 32) && [ -n "$why" ]; then
   skip "32-bit: $why"
-elif [ ! -f /usr/lib/i386-linux-gnu/faketime/libfaketime.so.1 ]; then
-  skip "32-bit: no i386 libfaketime (Debian: libfaketime:i386)"
 elif ! mkdir -p build-win32 || ! "${CXX:-g++}" -m32 -shared -fPIC -nostdlib -O2 -fno-exceptions \
-  -fno-rtti -Wall -Wextra -Wpedantic -Werror -o build-win32/time64.so tests/time64.cc; then
+  -fno-rtti -fno-threadsafe-statics -Wall -Wextra -Wpedantic -Werror -o build-win32/time64.so \
+  tests/time64.cc; then
   skip "32-bit: ${CXX:-g++} -m32 cannot build tests/time64.cc, which gives 32-bit Wine its date"
 else
   export ORVANTIS_WINE32_TIME64=$PWD/build-win32/time64.so ORVANTIS_WINE32=$wine32
