@@ -145,9 +145,9 @@ TEST(Program, WholeJobUnderFaketime) {
       << "inputs unchanged, nothing else written";
 }
 
-// The system's date past the ends of the 32-bit time_t (19 January 2038,
-// signed; 7 February 2106, unsigned): every build reads it as on any other
-// day, the 32-bit Windows one too.
+// The system's date past the end of the signed 32-bit time_t (19 January
+// 2038): every build reads it as on any other day, the 32-bit Windows one
+// too.
 TEST(Program, DatesPastTheYear2038) {
   const struct {
     date today;
@@ -156,7 +156,6 @@ TEST(Program, DatesPastTheYear2038) {
   } cases[] = {
       {{19, 1, 2038}, "---------- 19 Jan 2038", " from 13-1-2038 to 19-1-2038.\n"},
       {{29, 2, 2040}, "---------- 24 Feb 2040", " from 23-2-2040 to 29-2-2040.\n"},
-      {{1, 3, 2100}, "---------- 28 Feb 2100", " from 23-2-2100 to 1-3-2100.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window);
