@@ -145,6 +145,35 @@ TEST(Program, WholeJobUnderFaketime) {
       << "inputs unchanged, nothing else written";
 }
 
+// The system's date past the end of the signed 32-bit time_t (19 January
+// 2038): every build reads it as on any other day, the 32-bit Windows one
+// too.
+TEST(Program, DatesPastTheYear2038) {
+  const struct {
+    date today;
+    const char* header;
+    const char* window;
+  } cases[] = {
+      {{19, 1, 2038}, "---------- 19 Jan 2038", " from 13-1-2038 to 19-1-2038.\n"},
+      {{29, 2, 2040}, "---------- 24 Feb 2040", " from 23-2-2040 to 29-2-2040.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    test::scopeddir dir;
+    test::putboard({.log = std::string("---------- 1 Jan 2038\n Tossed 9 msgs to FIDO.SYSOP\n") +
+                           c.header + "\n Tossed 5 msgs to FIDO.SYSOP\n",
+                    .areas = {{"FIDO.SYSOP", 'W'}}});
+    test::runresult r = test::runbinary({"EZYMAIL.LOG"}, c.today, {"ORVANTIS_BOARD=Sample Board"});
+    EXPECT_EQ(0, r.status);
+    const std::string report = test::getfile("WECHO.TXT");
+    EXPECT_EQ(0u,
+              report.find(dos(" Echomail Statistics for Sample Board \n" + std::string(c.window))))
+        << showcrlf(report);
+    EXPECT_NE(std::string::npos, report.find("Total number of Incoming Messages : 5\r\n"))
+        << showcrlf(report);
+  }
+}
+
 TEST(Run, InProcessPhasesAndBoardName) {
   test::scopeddir dir;
   putfile("LOG", "---------- 19 Dec 2026\nTossed 5 a b X\n");

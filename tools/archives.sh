@@ -2,7 +2,8 @@
 # Makes the ZIP archives of a release, the way BBS files travel, in
 # build-dist/ (or the directory given):
 #
-#   ORVWIN<vv>.ZIP  ORVANTIS.EXE (the Windows build, build-dist-win/), ORVANTIS.DOC,
+#   ORVWIN<vv>.ZIP  ORVANTIS.EXE (the 32-bit Windows build, build-dist-win32/,
+#                   which runs on 32-bit and 64-bit Windows), ORVANTIS.DOC,
 #                   the example configuration files, LICENSE.TXT, FILE_ID.DIZ
 #   ORVDOS<vv>.ZIP  ORVANTIS.EXE (the DOS build, build-dist-dos/), CWSDPMI.EXE as
 #                   DJGPP ships it, ORVANTIS.DOC, the examples, LICENSE.TXT,
@@ -18,11 +19,11 @@
 # DOS text (CR LF); ORVANTIS.DOC is the man page as 80-column text, LICENSE.TXT
 # the licence of ORVANTIS and the notices that the libraries linked into the
 # program, and CWSDPMI, ask for. Each archive is made when its toolchain is
-# there (MinGW-w64; DJGPP with cmake/djgpp.cmake, found as tools/toolchains.sh
-# says); otherwise the script says that it skipped it (in CI, CI=true, that
-# is a failure), and so without zip or groff. The builds are
+# there (MinGW-w64 for i686; DJGPP with cmake/djgpp.cmake, found as
+# tools/toolchains.sh says); otherwise the script says that it skipped it (in
+# CI, CI=true, that is a failure), and so without zip or groff. The builds are
 # release builds with the default settings, in trees of the script's own
-# (build-dist-win/, build-dist-dos/).
+# (build-dist-win32/, build-dist-dos/).
 #
 #   tools/archives.sh [output-dir]
 set -euo pipefail
@@ -72,7 +73,7 @@ gccversion() { "$1" -dumpfullversion 2>/dev/null || "$1" -dumpversion; }
 
 # --- Windows -------------------------------------------------------------
 windows() {
-  if ! findmingw; then
+  if ! findmingw i686; then
     skip ORVWIN$short.ZIP "$missing"
     return 0
   fi
@@ -81,13 +82,13 @@ windows() {
     skip ORVWIN$short.ZIP "no $mingwcopyright, the notices of the MinGW-w64 runtime"
     return 0
   fi
-  cmake --no-warn-unused-cli -S . -B build-dist-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  cmake --no-warn-unused-cli -S . -B build-dist-win32 "-DCMAKE_TOOLCHAIN_FILE=$mingw_toolchain" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build-dist-win -j "$jobs" --target orvantis
+  cmake --build build-dist-win32 -j "$jobs" --target orvantis
   local stage=$scratch/win
   mkdir "$stage"
-  "$mingw_triple-strip" -o "$stage/ORVANTIS.EXE" build-dist-win/orvantis.exe
-  common "$stage" build-dist-win/orvantis.1 packaging/win
+  "$mingw_triple-strip" -o "$stage/ORVANTIS.EXE" build-dist-win32/orvantis.exe
+  common "$stage" build-dist-win32/orvantis.1 packaging/win
   {
     cat LICENSE
     printf '\n\n'

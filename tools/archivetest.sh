@@ -63,6 +63,29 @@ checkzip() {
   overboard "$zipfile"
 }
 
+# The Windows format of program $1: "PE32 i386", "PE32+ x86-64", or what
+# its headers say otherwise. A PE file's MZ header gives at 0x3C where the
+# PE header starts: "PE\0\0", the machine (0x14C i386, 0x8664 x86-64), and
+# 20 bytes on the optional header's magic (0x10B PE32, 0x20B PE32+).
+peformat() {
+  local at sig machine magic
+  at=$(od -An -j 60 -N 4 -t u4 "$1" 2>/dev/null | tr -d ' ')
+  sig=$(od -An -j "${at:-0}" -N 4 -t x1 "$1" 2>/dev/null | tr -d ' ')
+  machine=$(od -An -j "$((${at:-0} + 4))" -N 2 -t x2 "$1" 2>/dev/null | tr -d ' ')
+  magic=$(od -An -j "$((${at:-0} + 24))" -N 2 -t x2 "$1" 2>/dev/null | tr -d ' ')
+  [ "$sig" = 50450000 ] || { echo "no PE file"; return; }
+  case "$magic" in
+    010b) printf 'PE32 ' ;;
+    020b) printf 'PE32+ ' ;;
+    *) printf 'PE of optional header %s ' "$magic" ;;
+  esac
+  case "$machine" in
+    014c) echo i386 ;;
+    8664) echo x86-64 ;;
+    *) echo "machine $machine" ;;
+  esac
+}
+
 # overboard ZIP: ZIP unpacked with unzip -o in a board's directory, as a
 # sysop updates the program, creates or changes none of the files the
 # program reads or writes there, whatever their case (an ORVPOST.CFG landing
@@ -107,6 +130,11 @@ archives() {
     checkzip "$dist/ORVWIN$short.ZIP" "${common[@]}"
     local dir=$scratch/ORVWIN$short
     head -c 2 "$dir/ORVANTIS.EXE" | grep -q MZ || fail "ORVWIN$short.ZIP: ORVANTIS.EXE is no Windows program"
+    # The one program for every Windows: 32-bit Windows runs no other.
+    local format
+    format=$(peformat "$dir/ORVANTIS.EXE")
+    [ "$format" = "PE32 i386" ] ||
+      fail "ORVWIN$short.ZIP: ORVANTIS.EXE is $format, not PE32 i386 (which 32-bit Windows runs)"
     for want in 'MinGW-w64' 'winpthreads' 'GCC Runtime Library Exception'; do
       contains "$dir/LICENSE.TXT" "$want" || fail "ORVWIN$short.ZIP: LICENSE.TXT lacks $want"
     done

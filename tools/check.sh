@@ -54,8 +54,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 have crashmail || skip "the tossing of the posting tests" "no crashmail (Debian: crashmail)"
 [ "$failures" -eq 0 ] || exit 1
 
-# The Windows build, orvantis.exe, under Wine: the whole-program tests of the
-# release build above run on it.
+# The Windows builds, the 64-bit and the 32-bit orvantis.exe, under Wine:
+# the whole-program tests of the release build above run on each.
 run tools/wintest.sh build
 
 # The DOS build, ORVANTIS.EXE, under DOSBox, the same way.

@@ -8,8 +8,10 @@
 # `missing` to one line of what is missing (with its Debian packages) and
 # returns 1; the caller decides whether that skips or fails.
 #
-#   findmingw    Windows: x86_64-w64-mingw32-g++ on PATH.
-#                Sets mingw_triple, mingw_cxx.
+#   findmingw [i686]
+#                Windows: x86_64-w64-mingw32-g++ on PATH, or with i686 the
+#                32-bit i686-w64-mingw32-g++. Sets mingw_triple, mingw_cxx,
+#                and mingw_toolchain, the build's CMake toolchain file.
 #   finddjgpp    DOS: i586-pc-msdosdjgpp-g++ (the triplet of
 #                cmake/djgpp.cmake), looked for in this order:
 #                  1. $DJGPP_PREFIX/bin when DJGPP_PREFIX is set, and then
@@ -47,9 +49,12 @@ toolchaintriple() {
 }
 
 findmingw() {
-  mingw_triple=x86_64-w64-mingw32
+  local arch=${1:-x86_64}
+  mingw_triple=$arch-w64-mingw32
+  mingw_toolchain=cmake/mingw-w64.cmake
+  [ "$arch" = x86_64 ] || mingw_toolchain=cmake/mingw-w64-$arch.cmake
   mingw_cxx=$(onpath "$mingw_triple-g++") && return 0
-  missing="no cross compiler $mingw_triple-g++ (Debian: mingw-w64 g++-mingw-w64-x86-64)"
+  missing="no cross compiler $mingw_triple-g++ (Debian: mingw-w64 g++-mingw-w64-${arch//_/-})"
   return 1
 }
 
