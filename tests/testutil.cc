@@ -229,8 +229,13 @@ runresult runas(const std::vector<std::string>& args, date today,
   std::string asanopts = asan != nullptr ? std::string(asan) + ":" : std::string();
   cmd.append(" ").append(quote("ASAN_OPTIONS=" + asanopts + "verify_asan_link_order=0"));
   for (const auto& e : env) cmd.append(" ").append(quote(e));
-  if (today.year != 0) cmd.append(" faketime ").append(quote(fakedtime(today, clock)));
+  // `as` comes before faketime, which then runs as that user too: the
+  // semaphore it shares its start time through is that user's, who can
+  // open it, and it is gone when the run ends. (Behind it, the run could
+  // not open root's semaphore and would leave one of its own behind, on
+  // which a later faketime of the same process id fails.)
   if (!as.empty()) cmd.append(" ").append(as);
+  if (today.year != 0) cmd.append(" faketime ").append(quote(fakedtime(today, clock)));
   if (std::string l = launcher(); !l.empty()) cmd.append(" ").append(quote(l));
   cmd.append(" ").append(quote(program()));
   for (const auto& a : args) cmd.append(" ").append(quote(a));
