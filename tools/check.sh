@@ -53,6 +53,10 @@ fi
 # (lintian, dpkg-dev, zip, unzip, groff) it says that it skipped them.
 tools/disttest.sh
 
+# What a sysop reads: the guide, its examples run as pasted, the man page
+# and each archive's own manual (with the package and the archives above).
+tools/doctest.sh
+
 # The same package on Debian 13, the current stable: its lintian, install,
 # enable, upgrade and purge, and the service under that Debian's own systemd
 # with README's recipe, which tools/disttest.sh left beside the package.
