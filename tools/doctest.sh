@@ -16,12 +16,18 @@
 #             one line; the DOS and the Windows manual (ORVANTIS.DOC) speak
 #             of their own system only (no crontab, systemd, runuser,
 #             /etc), 80 columns, CR LF, and the ZIP archives that
-#             tools/archives.sh made in build-dist/ carry them.
+#             tools/archives.sh made in build-dist/ carry them;
+#   recipes   the DOS manual's weekly event batch file run as pasted under
+#             DOSBox with the archive's program (and without CWSDPMI.EXE,
+#             the load error it names), the Windows manual's batch file and
+#             Task Scheduler action (cmd /c) under Wine: reports, the
+#             console text kept in ORVANTIS.OUT, ERRORLEVEL on a failure.
 #
 # It builds the program and the demo board generator in build-doctest/ (its
 # own tree) and takes the Debian package from build-disttest/, where
 # tools/disttest.sh leaves it (tools/check.sh runs that first). Whatever it
-# cannot test for want of a tool, the package or an archive it says SKIPPED
+# cannot test for want of a tool (DOSBox, Wine, unzip), the package or an
+# archive it says SKIPPED
 # and passes, except in CI (CI=true), where it fails.
 #
 #   tools/doctest.sh
@@ -290,8 +296,140 @@ manuals() {
   done
 }
 
+# --- the manuals' examples, as pasted ---------------------------------------
+# docblock ZIP FIRST: the example of the archive's manual whose first line
+# starts with FIRST, as DOS text, its indent taken off.
+docblock() {
+  unzip -p "$1" ORVANTIS.DOC | tr -d '\r' | awk -v first="       $2" '
+    /^EXAMPLES/ { on = 1; next } on && /^[A-Z]/ { exit }
+    on && /^$/ { if (inb) exit; next }
+    on && !inb && index($0, first) == 1 { inb = 1 }
+    inb { sub(/^       /, ""); print }' | sed 's/$/\r/'
+}
+
+# The DOS manual's weekly event under DOSBox: the program and CWSDPMI.EXE of
+# the archive in C:\BBS\EZY, a board there, the batch file as the manual
+# gives it; then the same without CWSDPMI.EXE, which stops at the DPMI
+# host's load error as the manual says.
+dosevent() {
+  local zip=build-dist/ORVDOS$short.ZIP
+  have dosbox || { skip "the DOS manual's batch file" "no dosbox"; return 0; }
+  have unzip || { skip "the DOS manual's batch file" "no unzip"; return 0; }
+  [ -f "$zip" ] || { skip "the DOS manual's batch file" "no $zip (tools/archives.sh makes it)"; return 0; }
+  local c=$scratch/dosc board=$scratch/dosc/BBS/EZY
+  mkdir -p "$board"
+  unzip -q -o -d "$board" "$zip" ORVANTIS.EXE CWSDPMI.EXE
+  cp demo/ORVANTIS.CFG "$board/"
+  (cd "$board" && "$root/$build/demo/mkboard" "$root/demo/areas.txt" >/dev/null)
+  docblock "$zip" 'CD \' >"$c/WEEKLY.BAT"
+  grep -q 'ORVANTIS EZYMAIL.LOG > ORVANTIS.OUT' "$c/WEEKLY.BAT" ||
+    { fail "the DOS manual has no weekly event's batch file: $(cat "$c/WEEKLY.BAT")"; return 0; }
+  printf '[sdl]\noutput=surface\n[cpu]\ncore=dynamic\ncycles=fixed 500000\n[mixer]\nnosound=true\n' >"$scratch/dosbox.conf"
+  printf '[speaker]\npcspeaker=false\n[sblaster]\nsbtype=none\n[midi]\nmpu401=none\n' >>"$scratch/dosbox.conf"
+  printf '[dos]\nkeyboardlayout=none\n' >>"$scratch/dosbox.conf"
+  dosrun() {
+    HOME=$scratch SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$scratch/dosbox.conf" \
+      -c "mount c \"$c\"" -c 'c:' -c 'call WEEKLY.BAT' -c 'exit' >"$scratch/dosbox.log" 2>&1 </dev/null
+  }
+  dosrun || true
+  local want
+  want=$(cd "$board" && ORVANTIS_BOARD="Quillhouse BBS" ORVANTIS_PHONE= "$root/$build/orvantis" EZYMAIL.LOG | tail -n 1)
+  if [ "$(tail -n 1 "$board/ORVANTIS.OUT" 2>/dev/null)" = "$want" ] &&
+    grep -q ' Echomail Statistics for Quillhouse BBS ' "$board/WECHO.TXT" && [ "$(totals "$board/WECHO.TXT")" -gt 0 ]; then
+    ok "the DOS manual's weekly event under DOSBox: the reports, the console text in ORVANTIS.OUT"
+  else
+    fail "the DOS manual's weekly event under DOSBox: $(tr -d '\r' <"$board/ORVANTIS.OUT" 2>/dev/null | tail -n 2)"
+  fi
+  rm -f "$board/CWSDPMI.EXE" "$board/ORVANTIS.OUT"
+  dosrun || true
+  if grep -q '^Load error: no DPMI - Get csdpmi\*b.zip' "$board/ORVANTIS.OUT" 2>/dev/null; then
+    ok "the DOS manual's word on CWSDPMI.EXE: without it DOSBox stops at \"Load error: no DPMI\""
+  else
+    fail "without CWSDPMI.EXE the run under DOSBox was not what the DOS manual says: $(cat "$board/ORVANTIS.OUT" 2>/dev/null)"
+  fi
+}
+
+# The Windows manual's batch file and Task Scheduler action under Wine, with
+# the loader of the archive's program (64-bit or 32-bit Windows), in a
+# fresh prefix whose C:\TOOLS holds it and C:\BBS\EZY a board.
+winevent() {
+  local zip=build-dist/ORVWIN$short.ZIP
+  have unzip || { skip "the Windows manual's recipes" "no unzip"; return 0; }
+  [ -f "$zip" ] || { skip "the Windows manual's recipes" "no $zip (tools/archives.sh makes it)"; return 0; }
+  local exe=$scratch/winexe/ORVANTIS.EXE
+  unzip -q -o -d "$scratch/winexe" "$zip" ORVANTIS.EXE
+  # The optional header's magic tells PE32+ (0x20b) from PE32 (0x10b).
+  local pe magic wine wineserver arch
+  pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+  magic=$(od -An -tx2 -j$((pe + 24)) -N2 "$exe" | tr -d ' ')
+  case $magic in
+    020b) wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver64 arch=win64 ;;
+    010b) wine=/usr/lib/wine/wine wineserver=/usr/lib/wine/wineserver32 arch=win32 ;;
+    *) fail "$(basename "$zip")'s ORVANTIS.EXE is no Windows program (magic $magic)"; return 0 ;;
+  esac
+  [ -x "$wine" ] || { skip "the Windows manual's recipes" "no Wine loader $wine for a $arch program"; return 0; }
+  [ -x "$wineserver" ] || wineserver=$(command -v wineserver 2>/dev/null || echo /usr/lib/wine/wineserver)
+  local prefix=$scratch/wineprefix
+  mkdir -p "$prefix"
+  (
+    export WINEPREFIX=$prefix WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+    local c=$prefix/drive_c board=$prefix/drive_c/BBS/EZY
+    "$wine" cmd /c echo >/dev/null 2>"$scratch/wine-first.log" </dev/null || true
+    mkdir -p "$c/TOOLS" "$board"
+    cp "$exe" "$c/TOOLS/ORVANTIS.EXE"
+    cp demo/ORVANTIS.CFG "$board/"
+    (cd "$board" && "$root/$build/demo/mkboard" "$root/demo/areas.txt" >/dev/null)
+    docblock "$zip" '@echo off' >"$c/BBS/WEEKLY.BAT"
+    local args want
+    args=$(unzip -p "$zip" ORVANTIS.DOC | tr -d '\r' | grep -m 1 '^       /c ' | sed 's/^       //')
+    want=$(cd "$board" && ORVANTIS_BOARD="Quillhouse BBS" ORVANTIS_PHONE= "$root/$build/orvantis" EZYMAIL.LOG | tail -n 1)
+    # The batch file: the reports and the console text; with the log gone,
+    # the ERRORLEVEL line speaks.
+    (cd / && "$wine" cmd /c 'C:\BBS\WEEKLY.BAT' >"$scratch/bat.out" 2>/dev/null </dev/null) || true
+    if [ "$(tail -n 1 "$board/ORVANTIS.OUT" 2>/dev/null)" = "$want" ] &&
+      grep -q ' Echomail Statistics for Quillhouse BBS ' "$board/WECHO.TXT" && [ "$(totals "$board/WECHO.TXT")" -gt 0 ]; then
+      echo "ok the Windows manual's batch file under Wine: the reports, the console text in ORVANTIS.OUT"
+    else
+      echo "fail the Windows manual's batch file under Wine: $(tr -d '\r' <"$board/ORVANTIS.OUT" 2>/dev/null | tail -n 2)"
+    fi
+    mv "$board/EZYMAIL.LOG" "$board/EZYMAIL.OLD"
+    (cd / && "$wine" cmd /c 'C:\BBS\WEEKLY.BAT' >"$scratch/bat.out" 2>/dev/null </dev/null) || true
+    if grep -q '^ORVANTIS failed: see ORVANTIS.OUT' "$scratch/bat.out" &&
+      grep -q '^Error opening EZYMAIL.LOG ! Orvantis Aborted!' "$board/ORVANTIS.OUT"; then
+      echo "ok the Windows manual's batch file: a failed run sets ERRORLEVEL, its message in ORVANTIS.OUT"
+    else
+      echo "fail the Windows manual's batch file on a failed run: $(cat "$scratch/bat.out") / $(cat "$board/ORVANTIS.OUT" 2>/dev/null)"
+    fi
+    mv "$board/EZYMAIL.OLD" "$board/EZYMAIL.LOG"
+    # The task's action: cmd.exe with the manual's arguments, started in the
+    # board's directory, keeps the console text.
+    rm -f "$board/ORVANTIS.OUT"
+    if [ -z "$args" ]; then
+      echo "fail the Windows manual gives no arguments of cmd.exe for Task Scheduler"
+    else
+      # shellcheck disable=SC2086 # the arguments as the task's field splits them
+      (cd "$board" && "$wine" cmd.exe $args >/dev/null 2>&1 </dev/null) || true
+      if [ "$(tail -n 1 "$board/ORVANTIS.OUT" 2>/dev/null)" = "$want" ]; then
+        echo "ok the Windows manual's Task Scheduler action ($args) keeps the console text"
+      else
+        echo "fail the Windows manual's Task Scheduler action ($args): no console text in ORVANTIS.OUT"
+      fi
+    fi
+    "$wineserver" -k >/dev/null 2>&1 || true
+  ) >"$scratch/wine.results"
+  local result
+  while IFS= read -r result; do
+    case $result in
+      ok\ *) ok "${result#ok }" ;;
+      *) fail "${result#fail }" ;;
+    esac
+  done <"$scratch/wine.results"
+}
+
 guide
 examples
 manuals
+dosevent
+winevent
 echo "doctest: $passes passed, $failures failed"
 [ "$failures" -eq 0 ] || exit 1
