@@ -69,9 +69,10 @@ build=build-doctest
   { cat "$scratch/build.log" >&2; echo "doctest.sh: the build failed" >&2; exit 1; }
 
 # readmeblock FIRST: the indented block of README.md whose first line is
-# FIRST, without its indent.
+# FIRST, without its indent. (FIRST goes through the environment: awk -v
+# would take its backslashes for escapes.)
 readmeblock() {
-  awk -v first="    $1" '$0 == first { on = 1 } on && !/^    / { exit } on { sub(/^    /, ""); print }' README.md
+  first="    $1" awk '$0 == ENVIRON["first"] { on = 1 } on && !/^    / { exit } on { sub(/^    /, ""); print }' README.md
 }
 # The indented blocks of README.md, each as one line of its lines joined by
 # a tab, for a block's lines to be looked at together.
@@ -131,7 +132,7 @@ guide() {
     skip "the package's guide" "no $deb (tools/disttest.sh makes it)"
   else
     dpkg -x "$deb" "$scratch/pkg"
-    installed "$scratch/pkg/usr/share/doc/orvantis" "the package"
+    installed "$scratch/pkg/usr/share/doc/orvantis" "the package $deb"
   fi
 }
 
@@ -139,7 +140,7 @@ guide() {
 # not HACKING.md.
 installed() {
   local doc=$1 before=$failures f
-  cmp -s README.md "$doc/README.md" || fail "$2 does not install README.md as the guide"
+  cmp -s README.md "$doc/README.md" || fail "$2 does not install README.md as it is (made before an edit?)"
   [ ! -e "$doc/HACKING.md" ] || fail "$2 installs HACKING.md"
   for f in examples/*.CFG; do
     cmp -s "$f" "$doc/examples/$(basename "$f")" || fail "$2 lacks $f"
@@ -300,10 +301,10 @@ manuals() {
 # docblock ZIP FIRST: the example of the archive's manual whose first line
 # starts with FIRST, as DOS text, its indent taken off.
 docblock() {
-  unzip -p "$1" ORVANTIS.DOC | tr -d '\r' | awk -v first="       $2" '
+  unzip -p "$1" ORVANTIS.DOC | tr -d '\r' | first="       $2" awk '
     /^EXAMPLES/ { on = 1; next } on && /^[A-Z]/ { exit }
     on && /^$/ { if (inb) exit; next }
-    on && !inb && index($0, first) == 1 { inb = 1 }
+    on && !inb && index($0, ENVIRON["first"]) == 1 { inb = 1 }
     inb { sub(/^       /, ""); print }' | sed 's/$/\r/'
 }
 
@@ -322,6 +323,9 @@ dosevent() {
   cp demo/ORVANTIS.CFG "$board/"
   (cd "$board" && "$root/$build/demo/mkboard" "$root/demo/areas.txt" >/dev/null)
   docblock "$zip" 'CD \' >"$c/WEEKLY.BAT"
+  # README gives the same batch file, so that it runs here too.
+  readmeblock 'CD \BBS\EZY' | sed 's/$/\r/' | cmp -s - "$c/WEEKLY.BAT" ||
+    fail "README's DOS batch file is not the DOS manual's"
   grep -q 'ORVANTIS EZYMAIL.LOG > ORVANTIS.OUT' "$c/WEEKLY.BAT" ||
     { fail "the DOS manual has no weekly event's batch file: $(cat "$c/WEEKLY.BAT")"; return 0; }
   printf '[sdl]\noutput=surface\n[cpu]\ncore=dynamic\ncycles=fixed 500000\n[mixer]\nnosound=true\n' >"$scratch/dosbox.conf"
@@ -380,6 +384,9 @@ winevent() {
     cp demo/ORVANTIS.CFG "$board/"
     (cd "$board" && "$root/$build/demo/mkboard" "$root/demo/areas.txt" >/dev/null)
     docblock "$zip" '@echo off' >"$c/BBS/WEEKLY.BAT"
+    # README gives the same batch file and task, so that they run here too.
+    readmeblock '@echo off' | sed 's/$/\r/' | cmp -s - "$c/BBS/WEEKLY.BAT" ||
+      echo "fail README's Windows batch file is not the Windows manual's"
     local args want
     args=$(unzip -p "$zip" ORVANTIS.DOC | tr -d '\r' | grep -m 1 '^       /c ' | sed 's/^       //')
     want=$(cd "$board" && ORVANTIS_BOARD="Quillhouse BBS" ORVANTIS_PHONE= "$root/$build/orvantis" EZYMAIL.LOG | tail -n 1)
@@ -404,6 +411,8 @@ winevent() {
     # The task's action: cmd.exe with the manual's arguments, started in the
     # board's directory, keeps the console text.
     rm -f "$board/ORVANTIS.OUT"
+    grep -qF -- "\`$args\`" "$root/README.md" ||
+      echo "fail README's Task Scheduler arguments are not the Windows manual's: $args"
     if [ -z "$args" ]; then
       echo "fail the Windows manual gives no arguments of cmd.exe for Task Scheduler"
     else
