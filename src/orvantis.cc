@@ -182,7 +182,7 @@ int run(const runcontext& ctx) {
       if (ctx.args.size() == 2) {
         status = checkboard({ctx.args[1], ctx.clock.today, ctx.board, ctx.phone, &con, &err});
       } else {
-        con.put("Usage: orvantis --check logfile\n");
+        con.put("Usage: ORVANTIS --check logfile\n");
       }
     } catch (const std::bad_alloc&) {
       con.put("Not enough memory! Orvantis Aborted!\n");
