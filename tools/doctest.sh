@@ -15,7 +15,8 @@
 #             EXIT STATUS has every case, its crontab line with the toss is
 #             one line; the DOS and the Windows manual (ORVANTIS.DOC) speak
 #             of their own system only (no crontab, systemd, runuser,
-#             /etc), 80 columns, CR LF, and the ZIP archives that
+#             /etc), give the check before the run and its warnings,
+#             80 columns, CR LF, and the ZIP archives that
 #             tools/archives.sh made in build-dist/ carry them;
 #   recipes   the DOS manual's weekly event batch file run as pasted under
 #             DOSBox with the archive's program (and without CWSDPMI.EXE,
@@ -253,10 +254,14 @@ manuals() {
     local want
     case $sys in
       dos) want=('CWSDPMI.EXE' 'Under DOSBox and on plain DOS' 'is not needed' 'ORVANTIS EZYMAIL.LOG > ORVANTIS.OUT'
+        'ORVANTIS --check EZYMAIL.LOG ORVANTIS EZYMAIL.LOG > ORVANTIS.OUT'
         'IF ERRORLEVEL 1' '8.3' 'It runs on a 386 or later' 'ORVANTIS for DOS') ;;
       win) want=('Task Scheduler' 'cmd.exe' '/c C:\TOOLS\ORVANTIS.EXE EZYMAIL.LOG > ORVANTIS.OUT' 'ERRORLEVEL'
+        'C:\TOOLS\ORVANTIS.EXE --check EZYMAIL.LOG C:\TOOLS\ORVANTIS.EXE EZYMAIL.LOG > ORVANTIS.OUT'
         'last result' 'ORVANTIS for Windows') ;;
     esac
+    # Both check the board before the run, and say what each warning asks.
+    want+=('ORVANTIS --check logfile' 'WARNINGS These are the warnings of ORVANTIS --check')
     for w in "${want[@]}"; do
       tr -s ' \r\n' ' ' <"$doc" | grep -qF -- "$w" || fail "the $sys manual lacks: $w"
     done
