@@ -37,7 +37,7 @@ namespace {
 constexpr size_t systnamemax = 29;
 
 constexpr const char* helptext =
-    "Usage: orvantis logfile\n"
+    "Usage: ORVANTIS logfile\n"
     "\n"
     "Writes the week's echomail statistics of an Ezycom BBS. Run it in the\n"
     "board's directory: it reads the Ezymail log named on the command line,\n"
@@ -80,7 +80,7 @@ consteval bool helpnames(std::string_view help, size_t longest) {
 static_assert(helpnames(helptext, systnamemax), "the help names another longest board name");
 
 constexpr const char* versiontext = "ORVANTIS " ORVANTIS_VERSION
-                                    " - Ezycom Echomail Statistic Generator\n"
+                                    " - Ezycom 1.02 Echomail Statistic Generator\n"
                                     "Board name: " ORVANTIS_BOARD
                                     "\n"
                                     "Telephone: " ORVANTIS_PHONE
@@ -182,7 +182,7 @@ int run(const runcontext& ctx) {
       if (ctx.args.size() == 2) {
         status = checkboard({ctx.args[1], ctx.clock.today, ctx.board, ctx.phone, &con, &err});
       } else {
-        con.put("Usage: orvantis --check logfile\n");
+        con.put("Usage: ORVANTIS --check logfile\n");
       }
     } catch (const std::bad_alloc&) {
       con.put("Not enough memory! Orvantis Aborted!\n");

@@ -158,7 +158,7 @@ TEST(Check, CommandLine) {
   test::scopeddir dir;
   putordinary();
   EXPECT_EQ(1, test::runinprocess({"--check"}, today).status);
-  EXPECT_EQ("Usage: orvantis --check logfile\r\n", test::runinprocess({"--check"}, today).out);
+  EXPECT_EQ("Usage: ORVANTIS --check logfile\r\n", test::runinprocess({"--check"}, today).out);
   EXPECT_EQ(1, test::runinprocess({"--check", "A", "B"}, today).status);
   EXPECT_EQ(0, test::runinprocess({"--check", "EZYMAIL.LOG"}, today).status);
   const test::runresult r = test::runinprocess({joinpath(".", "--check")}, today);

@@ -306,7 +306,9 @@ TEST(Run, BoardNameIsUtf8OnlyWhenWellFormed) {
 }
 
 // --help, -h and --version answer on standard output with status 0, and
-// touch neither the screen nor any file; anything else is a log name.
+// touch neither the screen nor any file; anything else is a log name. The
+// help starts with the usage line of a wrong command line, the banner's
+// words are the version's.
 TEST(Program, HelpAndVersion) {
   test::scopeddir dir;
   putfile("ORVANTIS.CFG", "W Worldnet\n");
@@ -316,9 +318,9 @@ TEST(Program, HelpAndVersion) {
     std::string arg;
     std::string starts;
   } cases[] = {
-      {"--help", "Usage: orvantis logfile\r\n"},
-      {"-h", "Usage: orvantis logfile\r\n"},
-      {"--version", "ORVANTIS 1.1 - Ezycom Echomail Statistic Generator\r\n"},
+      {"--help", "Usage: ORVANTIS logfile\r\n"},
+      {"-h", "Usage: ORVANTIS logfile\r\n"},
+      {"--version", "ORVANTIS 1.1 - Ezycom 1.02 Echomail Statistic Generator\r\n"},
   };
   for (const auto& c : cases) {
     test::runresult r = test::runbinary({c.arg});

@@ -248,7 +248,9 @@ TEST(PostSettings, OneThatCannotBeReadIsAnError) {
   EXPECT_FALSE(s.has_value());
 }
 
-// The example of the documentation is DOS text and reads as it says.
+// The example of the documentation is DOS text and reads as it says; it
+// leaves Origin to its default, the board name of the reports (here
+// "Sample Board").
 TEST(PostSettings, TheExample) {
   const std::string text = test::getfile(ORVANTIS_SOURCE_DIR "/examples/ORVPOST.CFG");
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
@@ -261,7 +263,7 @@ TEST(PostSettings, TheExample) {
       "Area W WN.STATS 2:250/1\n"
       "Area F FIDO.STATS 1:234/5\n"
       "From ORVANTIS\nTo All\nSubject Weekly echomail statistics\n"
-      "Origin Quillhouse BBS, home of ORVANTIS\nPassword \n",
+      "Origin Sample Board\nPassword \n",
       printed(s));
 }
 

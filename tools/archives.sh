@@ -16,7 +16,8 @@
 # posting, an ORVANTIS.CFG would replace the board's networks.
 #
 # <vv> is the version without its dot (1.1: 11). Names are 8.3 and text files
-# DOS text (CR LF); ORVANTIS.DOC is the man page as 80-column text, LICENSE.TXT
+# DOS text (CR LF); ORVANTIS.DOC is the manual of the archive's own system,
+# rendered from the man page's one source as 80-column text; LICENSE.TXT
 # the licence of ORVANTIS and the notices that the libraries linked into the
 # program, and CWSDPMI, ask for. Each archive is made when its toolchain is
 # there (MinGW-w64 for i686; DJGPP with cmake/djgpp.cmake, found as
@@ -47,10 +48,12 @@ done
 # the licence texts) spelt the nearest way.
 ascii() { iconv -f UTF-8 -t ASCII//TRANSLIT; }
 
-# The man page of a build as plain 80-column text: no bold, underline or
-# other overstrikes, lines of at most 78 characters.
+# manpage PAGE SYSTEM: the manual of SYSTEM (orvwin, orvdos) from the man
+# page of a build, whose text for that system alone the register SYSTEM
+# turns on, as plain 80-column text: no bold, underline or other
+# overstrikes, lines of at most 78 characters.
 manpage() {
-  groff -t -man -Tascii -rLL=78n -P-c -P-b -P-u -P-o "$1" 2>/dev/null | sed 's/[[:space:]]*$//' | dostext
+  groff -t -man -Tascii -rLL=78n "-r$2=1" -P-c -P-b -P-u -P-o "$1" 2>/dev/null | sed 's/[[:space:]]*$//' | dostext
 }
 
 # pack ZIP STAGE: the files of STAGE, flat, without extra attributes.
@@ -61,10 +64,11 @@ pack() {
 }
 
 # The files both archives share, into $1; $2 is the build's man page, $3 the
-# directory of the archive's own texts (packaging/dos, packaging/win).
+# directory of the archive's own texts (packaging/dos, packaging/win), $4 the
+# register of the system's manual (orvdos, orvwin).
 common() {
   local stage=$1
-  manpage "$2" >"$stage/ORVANTIS.DOC"
+  manpage "$2" "$4" >"$stage/ORVANTIS.DOC"
   for cfg in examples/*.CFG; do dostext "$cfg" >"$stage/$(basename "$cfg" .CFG).SMP"; done
   sed "s/@VERSION@/$version/g" "$3/FILE_ID.DIZ" | dostext >"$stage/FILE_ID.DIZ"
 }
@@ -88,7 +92,7 @@ windows() {
   local stage=$scratch/win
   mkdir "$stage"
   "$mingw_triple-strip" -o "$stage/ORVANTIS.EXE" build-dist-win32/orvantis.exe
-  common "$stage" build-dist-win32/orvantis.1 packaging/win
+  common "$stage" build-dist-win32/orvantis.1 packaging/win orvwin
   {
     cat LICENSE
     printf '\n\n'
@@ -127,7 +131,7 @@ dos() {
   cp "$exe" "$stage/ORVANTIS.EXE"
   # CWSDPMI.EXE as its author released it: copied, never changed.
   cp "$cwsdpmi" "$stage/CWSDPMI.EXE"
-  common "$stage" build-dist-dos/orvantis.1 packaging/dos
+  common "$stage" build-dist-dos/orvantis.1 packaging/dos orvdos
   {
     cat LICENSE
     printf '\n\n'

@@ -4,7 +4,7 @@
 # build under AddressSanitizer and UndefinedBehaviorSanitizer. On a Debian
 # machine, run as root, it first installs what the tests need and is missing.
 # It runs each of the other test scripts once, and none of them runs another;
-# README.md (Tests) says which script owns which build tree. Each script
+# HACKING.md (Tests) says which script owns which build tree. Each script
 # closes with its count line; the last line is the total of them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,6 +75,10 @@ run tools/pkgtest.sh
 run tools/servicetest.sh "$deb"
 run tools/installtest.sh
 run tools/recipetest.sh
+
+# What a sysop reads: the guide, its examples run as pasted, the man page
+# and each archive's own manual (with the package and the archives above).
+run tools/doctest.sh
 
 # The same package on Debian 13, the current stable: its lintian, install,
 # enable, upgrade and purge, and the service under that Debian's own systemd

@@ -52,10 +52,11 @@ makerecipe() {
 # time fields (Sunday at 23:55, or it fails); an unescaped % ends it (the
 # rest, its % signs made line ends, is its standard input) and \% is a %.
 # The board's directory (that of its `cd`) is pointed at BOARD, the
-# program at its install under DESTDIR DEST. Its status is cronrun's; what
-# cron would mail is in $scratch/cron.out.
+# program, named by the Debian package's path as README gives it, at the
+# plain install under DESTDIR DEST. Its status is cronrun's; what cron would
+# mail is in $scratch/cron.out.
 cronrun() {
-  local line=$1 dir=$2 dest=$3 prefix=/usr/local minute hour weekday command
+  local line=$1 dir=$2 dest=$3 prefix=/usr/local readmeprogram=/usr/bin/orvantis minute hour weekday command
   shift 3
   read -r minute hour _ _ weekday command <<<"$line"
   [ "$minute $hour $weekday" = "55 23 0" ] || fail "the cron line does not run on Sunday at 23:55: $line"
@@ -72,10 +73,10 @@ cronrun() {
   }' 2>"$scratch/cron.stdin")
   local board
   board=$(printf '%s' "$cmd" | sed -n 's/^cd \([^ ]*\) .*/\1/p')
-  [[ "$cmd" == *"$prefix/bin/orvantis "* ]] || fail "the cron line does not name $prefix/bin/orvantis"
-  [[ "$cmd" == *"$prefix/bin/orvantis --check "* ]] || fail "the cron line does not check the board first"
+  [[ "$cmd" == *"$readmeprogram "* ]] || fail "the cron line does not name $readmeprogram"
+  [[ "$cmd" == *"$readmeprogram --check "* ]] || fail "the cron line does not check the board first"
   [ -n "$board" ] || fail "the cron line does not cd to the board's directory"
-  cmd=${cmd//"$prefix/bin/orvantis"/"$dest$prefix/bin/orvantis"}
+  cmd=${cmd//"$readmeprogram"/"$dest$prefix/bin/orvantis"}
   cmd=${cmd//"$board"/"$dir"}
   (cd / && env -i HOME="$scratch" LOGNAME="$(id -un)" SHELL=/bin/sh PATH=/usr/bin:/bin "$@" \
     /bin/sh -c "$cmd" <"$scratch/cron.stdin" >"$scratch/cron.out" 2>&1)
