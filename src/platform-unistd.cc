@@ -56,12 +56,15 @@ std::string reasonof(int e) {
   }
 }
 
-// The directory part of `path`, "." when there is none.
+// The directory `path` is in, as stat() takes it: dirpart() without its
+// separator, but for a root ("/", "C:\") or a drive ("C:"); "." when
+// there is none.
 std::string dirof(const std::string& path) {
-  const size_t cut = path.find_last_of(pathsep == '/' ? "/" : "/\\:");
-  if (cut == std::string::npos) return ".";
-  if (cut == 0 || path[cut] == ':') return path.substr(0, cut + 1);
-  return path.substr(0, cut);
+  std::string dir = dirpart(path);
+  if (dir.empty()) return ".";
+  const bool root = dir.size() == 1 || (dir.size() == 3 && dir[1] == ':');
+  if (!root && dir.back() != ':') dir.pop_back();
+  return dir;
 }
 
 // Whether the existing file `path` opens for writing, the judgement of a
