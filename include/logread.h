@@ -18,16 +18,20 @@
 
 namespace orv {
 
-/// The key of an entry and the direction of the messages it counts.
+/// The key of an entry, the direction of the messages it counts, and the
+/// words it takes behind its key: the count, the words that carry nothing
+/// ("messages to") and the tag, which is the last.
 struct entrykind {
   std::string_view key;
   direction dir;
+  int words;
 };
 /// The entries of the log: the one table of their keys, which every
-/// reading of an entry takes its key and direction from.
+/// reading of an entry takes its key, direction and words from. A new kind
+/// of entry is a new row (and, for a new direction, a value of `direction`).
 inline constexpr entrykind entrykinds[] = {
-    {"Tossed", direction::incoming},
-    {"Scanned", direction::outgoing},
+    {"Tossed", direction::incoming, 4},
+    {"Scanned", direction::outgoing, 4},
 };
 
 /// The window's first day: today and the six days before it make the week.

@@ -1,5 +1,6 @@
 #include "logread.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -37,23 +38,22 @@ constexpr keyset entrykeys = [] {
   for (size_t i = 0; i < keys.size(); ++i) keys[i] = entrykinds[i].key;
   return keyset(keys);
 }();
-// An entry behind its key, word by word: the count first (word 0), the tag
-// last, and between them words that carry nothing ("messages to").
-constexpr int tagword = 3;
+// The words of an entry behind its key, the count first (word 0) and the
+// tag last (word tagword). The in-place reads take them as a constant, the
+// same for every kind of entry; a kind of other words would need its own.
+constexpr int tagword = entrykinds[0].words - 1;
+static_assert(std::ranges::all_of(entrykinds,
+                                  [](const entrykind& k) {
+                                    return k.words == tagword + 1 && k.words >= 2;
+                                  }),
+              "every kind of entry takes the same words: a count, a tag and the words between");
+static_assert(std::ranges::all_of(entrykinds,
+                                  [](const entrykind& k) {
+                                    return static_cast<size_t>(k.dir) < directions;
+                                  }),
+              "every direction has its count");
 
-// The keys of the outgoing entries, bit i for key i: a key's direction
-// without a load from the table, as the hot loop has few registers to
-// spare for its address.
-constexpr unsigned outgoingkeys = [] {
-  unsigned bits = 0;
-  for (size_t i = 0; i < std::size(entrykinds); ++i) {
-    if (entrykinds[i].dir == direction::outgoing) bits |= 1u << i;
-  }
-  return bits;
-}();
-direction directionof(spelled key) {
-  return (outgoingkeys >> key.index() & 1) != 0 ? direction::outgoing : direction::incoming;
-}
+direction directionof(spelled key) { return entrykinds[key.index()].dir; }
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {
@@ -294,8 +294,9 @@ stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last
   return tallyinplace(blocktext<bytewise>(last), first, out);
 }
 #if defined(ORVANTIS_AVX2)
-[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(
-    const unsigned char* first, const unsigned char* last, echotags::entrybatch& out) {
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(const unsigned char* first,
+                                                                      const unsigned char* last,
+                                                                      echotags::entrybatch& out) {
   return tallyinplace(blocktext<textmasks::avx2form>(last), first, out);
 }
 #endif

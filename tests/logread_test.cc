@@ -82,7 +82,8 @@ std::string tallyof(std::string_view log, date today = {18, 1, 1993},
   }
   for (int pad = 0; pad < 2; ++pad) {
     for (int width = 1; width < 3; ++width) {
-      EXPECT_EQ(out[pad][0], out[pad][width]) << "width " << width << (pad ? ", read in place" : "");
+      EXPECT_EQ(out[pad][0], out[pad][width])
+          << "width " << width << (pad ? ", read in place" : "");
     }
   }
   EXPECT_EQ(out[0][0], out[1][0]) << "read in place, with white space behind";
@@ -187,7 +188,12 @@ TEST(Tally, TagWithNulByteIsKeptWhole) {
 TEST(Tally, EveryKeyCountsTheSameAcrossBlockSeams) {
   for (const entrykind& kind : entrykinds) {
     const std::string key(kind.key);
-    const std::string counted = kind.dir == direction::incoming ? "X 5/0=5;" : "X 0/5=5;";
+    std::string counted = "X";
+    for (size_t d = 0; d < directions; ++d) {
+      counted += d == 0 ? ' ' : '/';
+      counted += d == static_cast<size_t>(kind.dir) ? '5' : '0';
+    }
+    counted += "=5;";
     for (const bool longer : {false, true}) {
       const std::string word = longer ? key + std::string(200, 'X') : key;
       for (size_t block : {size_t{4}, size_t{97}, dosreader::blocksize}) {
@@ -221,7 +227,8 @@ TEST(Tally, CrAtTheEndOfTheTagsChunkJoinsTheByteBehindIt) {
     ASSERT_EQ(6 + 63, entry.find('\r'));
     for (const std::string& before : {std::string(""), std::string("  "), std::string(70, ' ')}) {
       const std::string log = std::string(kopen) + before + entry + std::string(200, ' ');
-      EXPECT_EQ(tag + "X 5/0=5;", tallyof(log)) << taglen << " bytes, " << before.size() << " before";
+      EXPECT_EQ(tag + "X 5/0=5;", tallyof(log))
+          << taglen << " bytes, " << before.size() << " before";
     }
   }
 }
