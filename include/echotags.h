@@ -50,7 +50,7 @@ class echotags {
     direction dir;
   };
   /// The longest tag whose look-up key holds it whole: two words of eight.
-  static constexpr size_t shortlength = 16;
+  static constexpr size_t shortlength = twoloads;
 
   /// Records one entry, as record() would.
   void record(const entry& e) {
@@ -151,9 +151,7 @@ class echotags {
     for (size_t n = 0; n <= shortlength; ++n) {
       const size_t own = std::min<size_t>(n, 8);
       uint64_t a = 0;
-      for (size_t i = 0; i < own; ++i) {
-        a |= uint64_t{0xFF} << (std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i);
-      }
+      for (size_t i = 0; i < own; ++i) a |= uint64_t{0xFF} << 8 * i;
       t[n] = {a, n > 8 ? ~uint64_t{0} : 0, std::max<size_t>(n, 8) - 8};
     }
     return t;

@@ -136,19 +136,12 @@ class keyset {
     uint64_t v = 0;
     for (size_t i = 0; i < 8 && at + i < k.size(); ++i) {
       const uint64_t b = ones ? 0xFF : static_cast<unsigned char>(k[at + i]);
-      const size_t shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-      v |= b << shift;
+      v |= b << 8 * i;
     }
     return v;
   }
   // The first byte in memory order with a bit set in v, v not 0.
-  static size_t firstbyte(uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) {
-      return static_cast<size_t>(std::countr_zero(v)) / 8;
-    } else {
-      return static_cast<size_t>(std::countl_zero(v)) / 8;
-    }
-  }
+  static size_t firstbyte(uint64_t v) { return static_cast<size_t>(std::countr_zero(v)) / 8; }
 
   struct key {
     std::string_view text;
@@ -164,8 +157,9 @@ class keyset {
   textmasks::bytefilter filter_;
 };
 
-/// The masks of the 64 bytes from `base`; no chunk while base is null.
-struct chunk {
+/// The masks of the 64 bytes from `base` that a key search classified in
+/// full; none while base is null.
+struct keychunk {
   const unsigned char* base = nullptr;
   textmasks::masks m{0, 0, 0};
 };
@@ -190,11 +184,37 @@ inline const unsigned char* settlebefore(const unsigned char* from, const unsign
 /// and `at` the point the plain reads go on from: white space that is no
 /// CR, or the search's start.
 struct keyhit {
-  spelled found;
-  const unsigned char* at;
+  spelled found = spelled::nokey();
+  const unsigned char* at = nullptr;
 };
 /// No key up to `at`.
 constexpr keyhit nokeyupto(const unsigned char* at) { return {spelled::nokey(), at}; }
+
+/// The judgement of a candidate `at` of a search from `from`: a byte that
+/// passes the keys' filter behind a low byte (islowbyte()). True when the
+/// search ends there, with `hit` what it found: the key spelled at `at`,
+/// or no key up to where the plain reads go on, where a CR before `at`
+/// may join it to the word before, or where a CR in it leaves the key open.
+/// False when no word starts there (another control byte before it) or
+/// the word is no key: the search goes on.
+ORV_HOT_INLINE bool judged(const unsigned char* from, const unsigned char* at, const keyset& keys,
+                           keyhit& hit) {
+  if (iscr(at[-1])) {
+    hit = nokeyupto(settlebefore(from, at));
+    return true;
+  }
+  if (!isseparator(at[-1])) return false;
+  const spelled k = keys.spelledat(at);
+  if (k.iskey()) {
+    hit = {k, at};
+    return true;
+  }
+  if (k.isopen()) {
+    hit = nokeyupto(settlebefore(from, at));
+    return true;
+  }
+  return false;
+}
 
 /// Looks in place for the first word from `from` on that is one of `keys`,
 /// as word reads from `from` would meet it: a word starts at `from` unless
@@ -206,7 +226,7 @@ constexpr keyhit nokeyupto(const unsigned char* at) { return {spelled::nokey(), 
 /// chunks behind it are looked at through their candidates only.
 template <class Form>
 ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* from,
-                              const keyset& keys, chunk& c) {
+                              const keyset& keys, keychunk& c) {
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
   if (!text.roomat(from)) return nokeyupto(from);
@@ -228,29 +248,20 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   c.base = nullptr;
   for (; text.roomat(base); base += 64) {
     for (uint64_t s = text.candidates(base, f); s != 0; s &= s - 1) {
-      const unsigned char* at = base + std::countr_zero(s);
-      if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
-      if (!isseparator(at[-1])) continue;  // another control byte: inside a word
-      const spelled k = keys.spelledat(at);
-      if (k.iskey()) return {k, at};
-      if (k.isopen()) return nokeyupto(settlebefore(from, at));
+      if (keyhit hit; judged(from, base + std::countr_zero(s), keys, hit)) return hit;
     }
   }
   return nokeyupto(settlebefore(from, base));
 }
 
-/// The form of the in-place reads on machines without vectors: the key
-/// search and an entry's words go a byte at a time, passing over bytes
-/// that no key starts with a register at a time; where masks are asked for
-/// (settlebefore(), the word reads), the word form gives them. Building
-/// masks of 64 bytes a register at a time costs more there than reading
-/// the few bytes of an entry one by one.
-struct bytewise : textmasks::wordform {};
-
-/// findkey() in the bytewise form: the same hits and the same points to
-/// go on from; `c` is always none.
-ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned char* from,
-                              const keyset& keys, chunk& c) {
+/// findkey() in the word form, the form of the machines without vectors
+/// (textmasks.h): a byte at a time, passing over bytes that no key starts
+/// with a register at a time. Building masks of 64 bytes a register at a
+/// time costs more there than reading the few bytes of an entry one by
+/// one. The same hits and the same points to go on from; `c` is always
+/// none.
+ORV_HOT_INLINE keyhit findkey(const blocktext<textmasks::wordform>& text, const unsigned char* from,
+                              const keyset& keys, keychunk& c) {
   using namespace textmasks::words;
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
@@ -266,34 +277,29 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned ch
   for (const unsigned char* p = from + 1; p < end;) {
     const unsigned char* at = p;
     if (end - p >= static_cast<ptrdiff_t>(wordbytes)) {
-      // Behind a byte of at most 0x20, as candidates() has it.
+      // Behind a low byte, as candidates() has it.
       const word pass = filterbytes(load(p), f);
-      const word before = pass != 0 ? load(p - 1) : 0;
-      const word hits = pass & ~(atleast(before & low7, 0x21) | before);
+      const word hits = pass != 0 ? pass & lowbytes(load(p - 1)) : 0;
       if (hits == 0) {
         p += wordbytes;
         continue;
       }
       at = p + static_cast<unsigned>(std::countr_zero(hits)) / 8;
-    } else if (!textmasks::plain::passes(*p, f) || p[-1] > 0x20) {
+    } else if (!textmasks::plain::passes(*p, f) || !islowbyte(p[-1])) {
       ++p;
       continue;
     }
     p = at + 1;
-    if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
-    if (!isseparator(at[-1])) continue;  // another control byte: inside a word
-    const spelled k = keys.spelledat(at);
-    if (k.iskey()) return {k, at};
-    if (k.isopen()) return nokeyupto(settlebefore(from, at));
+    if (keyhit hit; judged(from, at, keys, hit)) return hit;
   }
   return nokeyupto(settlebefore(from, end));
 }
 
 /// Reads words, as word() would one after another, until one equals one of
-/// `keys`, and returns its index; -1 when the file ends first. The words
-/// passed over are never stored: most of them are never even read, the
-/// search runs in place over the block.
-int findword(dosreader& r, const keyset& keys);
+/// `keys`, and returns that key; no key when the file ends first. The
+/// words passed over are never stored: most of them are never even read,
+/// the search runs in place over the block.
+spelled findword(dosreader& r, const keyset& keys);
 
 }  // namespace orv
 

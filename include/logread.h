@@ -38,10 +38,10 @@ inline constexpr entrykind entrykinds[] = {
 /// February has 29 days in Gregorian leap years.
 date windowstart(date today);
 
-/// The width of the in-place reads: the widest vectors this processor has,
-/// the ones every processor of its kind has, or a register's bytes at a
-/// time, as machines without vectors read (where the other two are the
-/// same as it). The tally is the same.
+/// The form of the in-place reads (textmasks.h): the widest vectors this
+/// processor has, SSE2 where it has it, or the word form. Where the build
+/// has no vector forms, or the processor not the instructions, the form
+/// below it is taken. The tally is the same.
 enum class textwidth { widest, narrow, word };
 
 /// Skips `log` to the first date header on or after the window's first day,

@@ -4,22 +4,22 @@
 
 namespace orv {
 
-int findword(dosreader& r, const keyset& keys) {
+spelled findword(dosreader& r, const keyset& keys) {
   std::string w;
   for (;;) {
     spelled k = spelled::nokey();
     r.inplace([&](const unsigned char* first, const unsigned char* last) {
-      chunk c;
+      keychunk c;
       const keyhit h = findkey(blocktext<>(last), first, keys, c);
       if (!h.found.iskey()) return h.at;
       k = h.found;
       return h.at + keys.text(k.index()).size();
     });
-    if (k.iskey()) return static_cast<int>(k.index());
+    if (k.iskey()) return k;
     // The block could not tell about the next word: it is read the plain
     // way, and the search goes on in place behind it.
-    if (!r.word(w, keys.keep())) return -1;
-    if (k = keys.find(w); k.iskey()) return static_cast<int>(k.index());
+    if (!r.word(w, keys.keep())) return spelled::nokey();
+    if (k = keys.find(w); k.iskey()) return k;
   }
 }
 

@@ -77,7 +77,7 @@ bool findstart(dosreader& log, const date& first) {
   std::string tok;
   std::string cmonth;
   for (;;) {
-    if (findword(log, headerkey) < 0) return false;
+    if (!findword(log, headerkey).iskey()) return false;
     log.number(hdr.day);
     log.chars(1, tok);
     log.chars(3, cmonth);
@@ -192,8 +192,8 @@ ORV_HOT_INLINE bool wordsat(const unsigned char* q, const textmasks::masks& m, e
 // block cannot tell. Uses the search's chunk `c` when it reaches far
 // enough, mostly so with short entries.
 template <class Form>
-ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* q, const chunk& c,
-                              entrywords& out) {
+ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* q,
+                              const keychunk& c, entrywords& out) {
   if (c.base != nullptr) {
     const auto o = static_cast<size_t>(q - c.base);
     // The masks of the bytes from q: those behind the chunk show as word
@@ -206,21 +206,21 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
   return wordsat(q, text.at(q), out);
 }
 
-// readentry() in the bytewise form: the words one byte at a time from q,
+// readentry() in the word form: the words one byte at a time from q,
 // the white space behind the key. Any CR but one behind the tag with white
 // space behind it leaves the entry to the plain reads, as do words that
 // run too near the block's end for the tag's look-up key.
-ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned char* q, const chunk&,
-                              entrywords& out) {
-  // The bytes: 0 word bytes, 1 white space that is no CR, 2 CR.
-  static constexpr std::array<unsigned char, 256> kinds = [] {
-    std::array<unsigned char, 256> t{};
-    for (unsigned c = 0; c < 256; ++c) {
-      const auto b = static_cast<unsigned char>(c);
-      t[c] = iscr(b) ? 2 : isblankbyte(b) ? 1 : 0;
-    }
+ORV_HOT_INLINE bool readentry(const blocktext<textmasks::wordform>& text, const unsigned char* q,
+                              const keychunk&, entrywords& out) {
+  // The bytes' kinds (textbytes.h) by table: one load a byte.
+  static constexpr std::array<bytekind, 256> kinds = [] {
+    std::array<bytekind, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = kindof(static_cast<unsigned char>(c));
     return t;
   }();
+  constexpr bytekind wordbyte = bytekind::word;
+  constexpr bytekind separator = bytekind::separator;
+  constexpr bytekind cr = bytekind::cr;
   // A tag that starts before `stop` has its look-up key's bytes and the
   // byte behind a CR that ends it in the block.
   if (text.last() - q <= paddedtag::readable + 1) return false;
@@ -228,22 +228,22 @@ ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned ch
   const unsigned char* p = q;
   // The next word, [start, p); false where the plain reads must decide.
   auto nextword = [&](const unsigned char*& start) {
-    while (p != stop && kinds[*p] == 1) ++p;
-    if (p == stop || kinds[*p] == 2) return false;
+    while (p != stop && kinds[*p] == separator) ++p;
+    if (p == stop || kinds[*p] == cr) return false;
     start = p;
-    while (p != stop && kinds[*p] == 0) ++p;
+    while (p != stop && kinds[*p] == wordbyte) ++p;
     return p != stop;
   };
   const unsigned char* start;
-  if (!nextword(start) || kinds[*p] == 2) return false;
+  if (!nextword(start) || kinds[*p] == cr) return false;
   out.count = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
   out.countend = p;
   for (int i = 1; i < tagword; ++i) {
-    if (!nextword(start) || kinds[*p] == 2) return false;
+    if (!nextword(start) || kinds[*p] == cr) return false;
   }
   if (!nextword(start)) return false;
   // A CR behind the tag ends it where white space that is no CR follows.
-  if (kinds[*p] == 2 && kinds[p[1]] != 1) return false;
+  if (kinds[*p] == cr && kinds[p[1]] != separator) return false;
   out.tag = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
   out.end = p;
   return true;
@@ -263,7 +263,7 @@ template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
   for (;;) {
-    chunk c;
+    keychunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
     if (!hit.found.iskey()) return {hit.at, spelled::nokey()};
     const unsigned char* q = hit.at + entrykeys.text(hit.found.index()).size();
@@ -279,21 +279,20 @@ ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned 
   }
 }
 
-// tallyinplace() over a block, once compiled for every processor and once
-// for those with AVX2: there every call is inlined (gnu::flatten), so that
-// the whole loop is compiled for AVX2, the classifier's form with it. Where
-// the vector forms are built, once more in the word form.
-#if defined(ORVANTIS_SSE2)
-stopped tallyblock(const unsigned char* first, const unsigned char* last,
-                   echotags::entrybatch& out) {
-  return tallyinplace(blocktext<>(last), first, out);
+// tallyinplace() over a block, once for each form built (textmasks.h):
+// the word form and the default form for every processor, the vector
+// forms compiled for their instructions with every call inlined
+// (gnu::flatten), so that the whole loop is, the classifier with it.
+stopped tallyblockword(const unsigned char* first, const unsigned char* last,
+                       echotags::entrybatch& out) {
+  return tallyinplace(blocktext<textmasks::wordform>(last), first, out);
 }
-#endif
-stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last,
-                           echotags::entrybatch& out) {
-  return tallyinplace(blocktext<bytewise>(last), first, out);
+#if defined(ORVANTIS_VECTORS)
+[[ORV_SSE2_TARGET, gnu::flatten]] stopped tallyblocksse2(const unsigned char* first,
+                                                         const unsigned char* last,
+                                                         echotags::entrybatch& out) {
+  return tallyinplace(blocktext<textmasks::sse2form>(last), first, out);
 }
-#if defined(ORVANTIS_AVX2)
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(const unsigned char* first,
                                                                       const unsigned char* last,
                                                                       echotags::entrybatch& out) {
@@ -302,13 +301,10 @@ stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last
 #endif
 
 void tally(dosreader& log, echotags& table, textwidth width) {
-  // Machines without vectors read bytewise.
-  auto* scan = tallyblockbytewise;
+  auto* scan = tallyblockword;
   static_cast<void>(width);
-#if defined(ORVANTIS_SSE2)
-  if (width != textwidth::word) scan = tallyblock;
-#endif
-#if defined(ORVANTIS_AVX2)
+#if defined(ORVANTIS_VECTORS)
+  if (width != textwidth::word && textmasks::sse2::usable()) scan = tallyblocksse2;
   if (width == textwidth::widest && textmasks::avx2::usable()) scan = tallyblockavx2;
 #endif
   echotags::entrybatch batch(table);

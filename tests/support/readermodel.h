@@ -50,7 +50,10 @@ class realreader {
   bool number(int64_t& out) { return r_.number(out); }
   bool chars(size_t n, std::string& out) { return r_.chars(n, out); }
   bool line(std::string& out) { return r_.line(out); }
-  int findword(const keyset& keys) { return orv::findword(r_, keys); }
+  int findword(const keyset& keys) {
+    const spelled k = orv::findword(r_, keys);
+    return k.iskey() ? static_cast<int>(k.index()) : -1;
+  }
 
  private:
   dosreader& r_;
