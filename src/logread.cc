@@ -257,12 +257,98 @@ struct stopped {
   spelled key;
 };
 
+// The line Ezymail writes for an entry, right behind the tag of the
+// entry before: CR LF, two blanks, hh:mm:ss, a blank, the key, a blank,
+// the count's digits, " messages into " or " messages from ", the tag,
+// CR LF. Every byte but the count's and the tag's sits at a known place,
+// so a few compares of eight bytes tell the line; the words are then
+// where the word rules put them (no CR inside, white space that is no CR
+// between them, the tag ended by a CR that a LF follows).
+namespace lineform {
+
+// Bytes 0-7 and 5-12 from the reader's place: the fixed bytes, with '0'
+// where a digit stands, and 0xFF under each digit.
+constexpr uint64_t bytes8(const char (&s)[9]) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t{static_cast<unsigned char>(s[i])} << 8 * i;
+  return v;
+}
+constexpr uint64_t head = bytes8("\r\n  00:0");
+constexpr uint64_t headdigits = bytes8("\0\0\0\0\xFF\xFF\0\xFF");
+constexpr uint64_t clock = bytes8("0:00:00 ");
+constexpr uint64_t clockdigits = bytes8("\xFF\0\xFF\xFF\0\xFF\xFF\0");
+constexpr size_t keyat = 13;
+constexpr uint64_t messages = bytes8(" message");
+constexpr uint64_t into = bytes8("es into ");
+constexpr uint64_t from = bytes8("es from ");
+constexpr size_t middle = 15;  // " messages into "
+// The bytes the reader looks at from its place at most: the line's fixed
+// bytes and a count and tag of ordinary length. A longer line goes the
+// general way.
+constexpr ptrdiff_t reach = 128;
+static_assert(tagword == 3, "the line holds a count, two words and the tag");
+static_assert(keyat + keyset::spelledreach + middle + 20 < reach - paddedtag::readable);
+
+// Whether w holds the fixed bytes of `fixed` and a decimal digit under
+// each byte of `digits`.
+constexpr bool matches(uint64_t w, uint64_t fixed, uint64_t digits) {
+  const uint64_t x = w ^ fixed;  // 0 at a fixed byte, 0-9 at a digit
+  constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+  const uint64_t d = x & digits;
+  return (x & ~digits) == 0 && ((d | (d + (0x0606060606060606ull & digits))) & high) == 0;
+}
+
+// The entry of the line that starts at p, the CR behind a tag, where the
+// block holds `reach` bytes from p: its key, count and words; false where
+// the line is of any other form.
+ORV_HOT_INLINE bool read(const unsigned char* p, spelled& key, int64_t& count, entrywords& out) {
+  if (!matches(load8(p), head, headdigits) || !matches(load8(p + 5), clock, clockdigits)) {
+    return false;
+  }
+  const unsigned char* k = p + keyat;
+  key = entrykeys.spelledat(k);
+  if (!key.iskey()) return false;
+  const unsigned char* c = k + entrykeys.text(key.index()).size();
+  if (*c++ != blankbyte) return false;
+  const unsigned char* m = c;
+  uint64_t v = 0;
+  for (unsigned d; m - c < 19 && (d = static_cast<unsigned>(*m) - '0') <= 9; ++m) v = v * 10 + d;
+  if (m == c || load8(m) != messages) return false;
+  if (const uint64_t w = load8(m + 7); w != into && w != from) return false;
+  const unsigned char* t = m + middle;
+  const unsigned char* e = t;
+  // A tag that ends before `stop` has its look-up key's bytes in the block.
+  for (const unsigned char* stop = p + reach - paddedtag::readable; e < stop && !islowbyte(*e);)
+    ++e;
+  if (e == t || e >= p + reach - paddedtag::readable || !iscr(e[0]) || e[1] != '\n') return false;
+  count = static_cast<int64_t>(v);
+  out.count = {reinterpret_cast<const char*>(c), static_cast<size_t>(m - c)};
+  out.tag = {reinterpret_cast<const char*>(t), static_cast<size_t>(e - t)};
+  out.countend = m;
+  out.end = e;
+  return true;
+}
+
+}  // namespace lineform
+
 // Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about.
+// the block cannot tell about. Behind an entry's tag the next line is
+// mostly one of Ezymail's entry lines, read by its form; any other text
+// goes the general way, the key search and the entry's words.
 template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
   for (;;) {
+    if (text.last() - p >= lineform::reach) {
+      spelled key = spelled::nokey();
+      int64_t count;
+      entrywords e;
+      if (lineform::read(p, key, count, e)) {
+        out.add({text.padded(e.tag), count, directionof(key)});
+        p = e.end;
+        continue;
+      }
+    }
     keychunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
     if (!hit.found.iskey()) return {hit.at, spelled::nokey()};

@@ -273,27 +273,24 @@ TEST(Tally, ManyTagsKeepFirstMetOrderAndCounts) {
 // words and the end of a block anywhere: the tally with entries read in
 // place gives what a plain tally over the model of the reading rules gives.
 TEST(Tally, AgreesWithAPlainTallyOfTheModel) {
-  static const char* pieces[] = {"---------- 15 Jan 1993\r\n",
-                                 "---------- 1 Jan 1993\r\n",
-                                 "  14-Jan 00:58:47  ",
-                                 "Tossed ",
-                                 "Scanned ",
-                                 "Tossed 3 messages to FIDO.SYSOP\r\n",
-                                 "Scanned 12 messages from WN_CHAT\r\n",
-                                 "Tossed Packet 0000ABCD.PKT\r\n",
-                                 "Tos\rsed 1 a b CR\r\n",
-                                 "Tossed 2\r3 a b JOINED\r\n",
-                                 "Tossed 4 a b TAG\rTAIL\r\n",
-                                 "Tossed 5 a b A_TAG_OF_MORE_THAN_SIXTEEN_BYTES\n",
-                                 "Tossed 18446744073709551617 a b HUGE\n",
-                                 "Tossed -7 a b NEG\n",
-                                 "x\rTossed 6 a b AFTERCR\n",
-                                 "\r\r\n",
-                                 "\0\0\0\0",
-                                 "\t\v\f ",
-                                 "12",
-                                 "a ",
-                                 "\xE9\xFF "};
+  static const char* pieces[] = {
+      "---------- 15 Jan 1993\r\n", "---------- 1 Jan 1993\r\n", "  14-Jan 00:58:47  ", "Tossed ",
+      "Scanned ", "Tossed 3 messages to FIDO.SYSOP\r\n", "Scanned 12 messages from WN_CHAT\r\n",
+      "Tossed Packet 0000ABCD.PKT\r\n", "Tos\rsed 1 a b CR\r\n", "Tossed 2\r3 a b JOINED\r\n",
+      "Tossed 4 a b TAG\rTAIL\r\n", "Tossed 5 a b A_TAG_OF_MORE_THAN_SIXTEEN_BYTES\n",
+      "Tossed 18446744073709551617 a b HUGE\n", "Tossed -7 a b NEG\n", "x\rTossed 6 a b AFTERCR\n",
+      "\r\r\n", "\0\0\0\0", "\t\v\f ", "12", "a ", "\xE9\xFF ", " \r",
+      // Ezymail's entry lines, read by their form
+      // behind a tag, and lines a byte off it.
+      "\r\n  00:58:04 Tossed 46 messages into NET.NEWS202\r\n",
+      "\r\n  23:59:59 Scanned 7 messages from WN_CHAT\r\n",
+      "\r\n  00:58:04 Tossed 46 messages into \r\n", "\r\n  00:5x:04 Tossed 1 messages into X\r\n",
+      "\r\n  00:58:04 Tossed 1x messages into X\r\n", "\r\n  00:58:04 Tossed 2 messages onto Y\r\n",
+      "\r\n  00:58:04 Tossed 3 messages into Z\r",
+      "\r\n  00:58:04 Tossed 4 messages into Z\x01\r\n",
+      "\r\n  00:58:04 Tossed 99999999999999999999999 messages into W\r\n",
+      "\r\n  00:58:04 Tossed Packet 19AE7BDE.PKT\r\n",
+      "\r\n  00:58:04 Tossedx 5 messages into X\r\n"};
   std::mt19937 rng(20261221);
   for (int round = 0; round < 3000; ++round) {
     std::string log;
