@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "keyscan.h"
 
@@ -332,14 +333,19 @@ ORV_HOT_INLINE bool read(const unsigned char* p, spelled& key, int64_t& count, e
 }  // namespace lineform
 
 // Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about. Behind an entry's tag the next line is
-// mostly one of Ezymail's entry lines, read by its form; any other text
-// goes the general way, the key search and the entry's words.
+// the block cannot tell about. In the word form, behind an entry's tag the
+// next line is mostly one of Ezymail's entry lines, read by its form; any
+// other text goes the general way, the key search and the entry's words.
+// The vector forms take every entry the general way: their masks read an
+// entry in fewer instructions than the line's compares (callgrind: 174
+// against 199 an entry of short lines with AVX2; the word form 424 against
+// 258).
 template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
+  constexpr bool bylineform = std::is_same_v<Form, textmasks::wordform>;
   for (;;) {
-    if (text.last() - p >= lineform::reach) {
+    if (bylineform && text.last() - p >= lineform::reach) {
       spelled key = spelled::nokey();
       int64_t count;
       entrywords e;
