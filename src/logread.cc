@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "keyscan.h"
 
@@ -261,10 +260,10 @@ struct stopped {
 // The line Ezymail writes for an entry, right behind the tag of the
 // entry before: CR LF, two blanks, hh:mm:ss, a blank, the key, a blank,
 // the count's digits, " messages into " or " messages from ", the tag,
-// CR LF. Every byte but the count's and the tag's sits at a known place,
-// so a few compares of eight bytes tell the line; the words are then
-// where the word rules put them (no CR inside, white space that is no CR
-// between them, the tag ended by a CR that a LF follows).
+// CR LF ("message" for a count of one). Every byte but the count's and the tag's sits at a known
+// place, so a few compares of eight bytes tell the line; the words are then where the word rules
+// put them (no CR inside, white space that is no CR between them, the tag ended by a CR that a LF
+// follows).
 namespace lineform {
 
 // Bytes 0-7 and 5-12 from the reader's place: the fixed bytes, with '0'
@@ -279,16 +278,21 @@ constexpr uint64_t headdigits = bytes8("\0\0\0\0\xFF\xFF\0\xFF");
 constexpr uint64_t clock = bytes8("0:00:00 ");
 constexpr uint64_t clockdigits = bytes8("\xFF\0\xFF\xFF\0\xFF\xFF\0");
 constexpr size_t keyat = 13;
-constexpr uint64_t messages = bytes8(" message");
-constexpr uint64_t into = bytes8("es into ");
-constexpr uint64_t from = bytes8("es from ");
+constexpr uint64_t message = bytes8(" message");
+// The six bytes behind " message" or " messages".
+constexpr uint64_t six = 0xFFFFFFFFFFFFull;
+constexpr uint64_t into = bytes8(" into \0\0");
+constexpr uint64_t from = bytes8(" from \0\0");
 constexpr size_t middle = 15;  // " messages into "
 // The bytes the reader looks at from its place at most: the line's fixed
 // bytes and a count and tag of ordinary length. A longer line goes the
 // general way.
 constexpr ptrdiff_t reach = 128;
 static_assert(tagword == 3, "the line holds a count, two words and the tag");
-static_assert(keyat + keyset::spelledreach + middle + 20 < reach - paddedtag::readable);
+// The fixed bytes, the longest key and count and a tag of 16 bytes fit,
+// and the tag's last register is read inside `reach`.
+static_assert(keyat + keyset::spelledreach + 19 + middle + 16 < reach - paddedtag::readable);
+static_assert(paddedtag::readable >= sizeof(uint64_t));
 
 // Whether w holds the fixed bytes of `fixed` and a decimal digit under
 // each byte of `digits`.
@@ -314,14 +318,22 @@ ORV_HOT_INLINE bool read(const unsigned char* p, spelled& key, int64_t& count, e
   const unsigned char* m = c;
   uint64_t v = 0;
   for (unsigned d; m - c < 19 && (d = static_cast<unsigned>(*m) - '0') <= 9; ++m) v = v * 10 + d;
-  if (m == c || load8(m) != messages) return false;
-  if (const uint64_t w = load8(m + 7); w != into && w != from) return false;
-  const unsigned char* t = m + middle;
+  if (m == c || load8(m) != message) return false;
+  const unsigned char* const n = m + 8 + (m[8] == 's');
+  if (const uint64_t w = load8(n) & six; w != into && w != from) return false;
+  const unsigned char* const t = n + 6;
+  // The tag: up to the first low byte, a register at a time. A tag that
+  // ends before `stop` has its look-up key's bytes in the block.
+  const unsigned char* const stop = p + reach - paddedtag::readable;
   const unsigned char* e = t;
-  // A tag that ends before `stop` has its look-up key's bytes in the block.
-  for (const unsigned char* stop = p + reach - paddedtag::readable; e < stop && !islowbyte(*e);)
-    ++e;
-  if (e == t || e >= p + reach - paddedtag::readable || !iscr(e[0]) || e[1] != '\n') return false;
+  for (; e < stop; e += textmasks::words::wordbytes) {
+    using namespace textmasks::words;
+    if (const word low = lowbytes(load(e)); low != 0) {
+      e += static_cast<unsigned>(std::countr_zero(low)) / 8;
+      break;
+    }
+  }
+  if (e == t || e >= stop || !iscr(e[0]) || e[1] != '\n') return false;
   count = static_cast<int64_t>(v);
   out.count = {reinterpret_cast<const char*>(c), static_cast<size_t>(m - c)};
   out.tag = {reinterpret_cast<const char*>(t), static_cast<size_t>(e - t)};
@@ -333,19 +345,14 @@ ORV_HOT_INLINE bool read(const unsigned char* p, spelled& key, int64_t& count, e
 }  // namespace lineform
 
 // Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about. In the word form, behind an entry's tag the
-// next line is mostly one of Ezymail's entry lines, read by its form; any
-// other text goes the general way, the key search and the entry's words.
-// The vector forms take every entry the general way: their masks read an
-// entry in fewer instructions than the line's compares (callgrind: 174
-// against 199 an entry of short lines with AVX2; the word form 424 against
-// 258).
+// the block cannot tell about. Behind an entry's tag the next line is
+// mostly one of Ezymail's entry lines, read by its form; any other text
+// goes the general way, the key search and the entry's words.
 template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
-  constexpr bool bylineform = std::is_same_v<Form, textmasks::wordform>;
   for (;;) {
-    if (bylineform && text.last() - p >= lineform::reach) {
+    if (text.last() - p >= lineform::reach) {
       spelled key = spelled::nokey();
       int64_t count;
       entrywords e;
