@@ -303,24 +303,32 @@ constexpr bool matches(uint64_t w, uint64_t fixed, uint64_t digits) {
   return (x & ~digits) == 0 && ((d | (d + (0x0606060606060606ull & digits))) & high) == 0;
 }
 
-// The entry of the line that starts at p, the CR behind a tag, where the
-// block holds `reach` bytes from p: its key, count and words; false where
-// the line is of any other form.
-ORV_HOT_INLINE bool read(const unsigned char* p, spelled& key, int64_t& count, entrywords& out) {
+// What the line that starts at p, the CR behind a word, holds where the
+// block holds `reach` bytes from p: an entry, its key, count and words; a
+// key with "Packet" for its count, and `out.countend` behind it; or
+// neither, in a line of any other form.
+enum class holds { other, entry, packet };
+constexpr uint64_t packet = bytes8("Packet \0");
+constexpr uint64_t seven = 0xFFFFFFFFFFFFFFull;
+ORV_HOT_INLINE holds read(const unsigned char* p, spelled& key, int64_t& count, entrywords& out) {
   if (!matches(load8(p), head, headdigits) || !matches(load8(p + 5), clock, clockdigits)) {
-    return false;
+    return holds::other;
   }
   const unsigned char* k = p + keyat;
   key = entrykeys.spelledat(k);
-  if (!key.iskey()) return false;
+  if (!key.iskey()) return holds::other;
   const unsigned char* c = k + entrykeys.text(key.index()).size();
-  if (*c++ != blankbyte) return false;
+  if (*c++ != blankbyte) return holds::other;
+  if ((load8(c) & seven) == packet) {
+    out.countend = c + 6;
+    return holds::packet;
+  }
   const unsigned char* m = c;
   uint64_t v = 0;
   for (unsigned d; m - c < 19 && (d = static_cast<unsigned>(*m) - '0') <= 9; ++m) v = v * 10 + d;
-  if (m == c || load8(m) != message) return false;
+  if (m == c || load8(m) != message) return holds::other;
   const unsigned char* const n = m + 8 + (m[8] == 's');
-  if (const uint64_t w = load8(n) & six; w != into && w != from) return false;
+  if (const uint64_t w = load8(n) & six; w != into && w != from) return holds::other;
   const unsigned char* const t = n + 6;
   // The tag: up to the first low byte, a register at a time. A tag that
   // ends before `stop` has its look-up key's bytes in the block.
@@ -333,13 +341,13 @@ ORV_HOT_INLINE bool read(const unsigned char* p, spelled& key, int64_t& count, e
       break;
     }
   }
-  if (e == t || e >= stop || !iscr(e[0]) || e[1] != '\n') return false;
+  if (e == t || e >= stop || !iscr(e[0]) || e[1] != '\n') return holds::other;
   count = static_cast<int64_t>(v);
   out.count = {reinterpret_cast<const char*>(c), static_cast<size_t>(m - c)};
   out.tag = {reinterpret_cast<const char*>(t), static_cast<size_t>(e - t)};
   out.countend = m;
   out.end = e;
-  return true;
+  return holds::entry;
 }
 
 }  // namespace lineform
@@ -348,23 +356,48 @@ ORV_HOT_INLINE bool read(const unsigned char* p, spelled& key, int64_t& count, e
 // the block cannot tell about. Behind an entry's tag the next line is
 // mostly one of Ezymail's entry lines, read by its form; any other text
 // goes the general way, the key search and the entry's words.
+// Reads the line at `line` by its form (lineform): where the reads go on
+// behind it, or null where the line is of another form or runs too near
+// the block's end.
+template <class Form>
+ORV_HOT_INLINE const unsigned char* tallyline(const blocktext<Form>& text,
+                                              const unsigned char* line,
+                                              echotags::entrybatch& out) {
+  if (text.last() - line < lineform::reach) return nullptr;
+  spelled key = spelled::nokey();
+  int64_t count;
+  entrywords e;
+  switch (lineform::read(line, key, count, e)) {
+    case lineform::holds::entry:
+      out.add({text.padded(e.tag), count, directionof(key)});
+      return e.end;
+    case lineform::holds::packet:
+      return e.countend;
+    case lineform::holds::other:
+      break;
+  }
+  return nullptr;
+}
+
 template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
   for (;;) {
-    if (text.last() - p >= lineform::reach) {
-      spelled key = spelled::nokey();
-      int64_t count;
-      entrywords e;
-      if (lineform::read(p, key, count, e)) {
-        out.add({text.padded(e.tag), count, directionof(key)});
-        p = e.end;
-        continue;
-      }
+    if (const unsigned char* next = tallyline(text, p, out)) {
+      p = next;
+      continue;
     }
     keychunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
     if (!hit.found.iskey()) return {hit.at, spelled::nokey()};
+    // The key's own line may have the form where the text before it had
+    // not (behind a line of another kind).
+    if (hit.at - p >= static_cast<ptrdiff_t>(lineform::keyat)) {
+      if (const unsigned char* next = tallyline(text, hit.at - lineform::keyat, out)) {
+        p = next;
+        continue;
+      }
+    }
     const unsigned char* q = hit.at + entrykeys.text(hit.found.index()).size();
     entrywords e;
     if (!readentry(text, q, c, e)) return {q, hit.found};
@@ -378,12 +411,12 @@ ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned 
   }
 }
 
-// tallyinplace() over a block, once for each form built (textmasks.h):
-// the word form and the default form for every processor, the vector
-// forms compiled for their instructions with every call inlined
-// (gnu::flatten), so that the whole loop is, the classifier with it.
-stopped tallyblockword(const unsigned char* first, const unsigned char* last,
-                       echotags::entrybatch& out) {
+// tallyinplace() over a block, once for each form built (textmasks.h),
+// every call inlined (gnu::flatten): the recording of an entry too, and,
+// in the vector forms, compiled for their instructions, so that the whole
+// loop is, the classifier with it.
+[[gnu::flatten]] stopped tallyblockword(const unsigned char* first, const unsigned char* last,
+                                        echotags::entrybatch& out) {
   return tallyinplace(blocktext<textmasks::wordform>(last), first, out);
 }
 #if defined(ORVANTIS_VECTORS)
