@@ -294,6 +294,26 @@ static_assert(tagword == 3, "the line holds a count, two words and the tag");
 static_assert(keyat + keyset::spelledreach + 19 + middle + 16 < reach - paddedtag::readable);
 static_assert(paddedtag::readable >= sizeof(uint64_t));
 
+// The keys of the entry table with the blank behind them, as load8() reads
+// them, where they fit in eight bytes; a longer key's lines go the general
+// way.
+struct linekey {
+  bool fits;
+  uint64_t bytes;
+  uint64_t mask;
+};
+constexpr auto linekeys = [] {
+  std::array<linekey, std::size(entrykinds)> t{};
+  for (size_t i = 0; i < t.size(); ++i) {
+    const std::string_view k = entrykinds[i].key;
+    if (k.size() >= 8) continue;
+    uint64_t v = uint64_t{blankbyte} << 8 * k.size();
+    for (size_t j = 0; j < k.size(); ++j) v |= uint64_t{static_cast<unsigned char>(k[j])} << 8 * j;
+    t[i] = {true, v, k.size() == 7 ? ~uint64_t{0} : (uint64_t{1} << 8 * (k.size() + 1)) - 1};
+  }
+  return t;
+}();
+
 // Whether w holds the fixed bytes of `fixed` and a decimal digit under
 // each byte of `digits`.
 constexpr bool matches(uint64_t w, uint64_t fixed, uint64_t digits) {
@@ -314,11 +334,15 @@ ORV_HOT_INLINE holds read(const unsigned char* p, spelled& key, int64_t& count, 
   if (!matches(load8(p), head, headdigits) || !matches(load8(p + 5), clock, clockdigits)) {
     return holds::other;
   }
-  const unsigned char* k = p + keyat;
-  key = entrykeys.spelledat(k);
-  if (!key.iskey()) return holds::other;
-  const unsigned char* c = k + entrykeys.text(key.index()).size();
-  if (*c++ != blankbyte) return holds::other;
+  const uint64_t w = load8(p + keyat);
+  size_t i = 0;
+  while (i < std::size(linekeys) &&
+         !(linekeys[i].fits && ((w ^ linekeys[i].bytes) & linekeys[i].mask) == 0)) {
+    ++i;
+  }
+  if (i == std::size(linekeys)) return holds::other;
+  key = spelled::key(i);
+  const unsigned char* c = p + keyat + entrykinds[i].key.size() + 1;
   if ((load8(c) & seven) == packet) {
     out.countend = c + 6;
     return holds::packet;
