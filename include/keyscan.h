@@ -67,6 +67,8 @@ class keyset {
         if (isblankbyte(static_cast<unsigned char>(c))) throw std::invalid_argument("white space");
       }
       longest_ = std::max(longest_, k.size());
+      shortest_ = n_ == 0 ? k.size() : std::min(shortest_, k.size());
+      for (char b : k) mayspell_[static_cast<unsigned char>(b)] = true;
       key& e = keys_[n_++];
       e.text = k;
       e.first = static_cast<unsigned char>(k[0]);
@@ -79,6 +81,7 @@ class keyset {
       if (nfirst_ == 2) throw std::invalid_argument("two distinct first bytes at most");
       first_[nfirst_++] = e.first;
     }
+    mayspell_[crbyte] = true;
     if (nfirst_ == 1) first_[1] = first_[0];
     // The filter lets through every byte that differs from the first of
     // the two only where the two differ.
@@ -91,6 +94,11 @@ class keyset {
   /// The bytes of a word that a plain read keeps to tell it apart from
   /// every key of the set: one more than its longest key.
   constexpr size_t keep() const { return longest_ + 1; }
+  /// The length of the shortest key.
+  constexpr size_t shortest() const { return shortest_; }
+  /// Whether `b` may stand in a key's bytes as they are written: a byte of
+  /// a key, or a CR, which the reads drop.
+  constexpr bool mayspell(unsigned char b) const { return mayspell_[b]; }
   /// The bytes a search looks at first: the keys' first bytes, and the few
   /// that differ from them only where they differ from each other.
   textmasks::bytefilter filter() const { return filter_; }
@@ -152,6 +160,8 @@ class keyset {
   key keys_[mostkeys] = {};
   size_t n_ = 0;
   size_t longest_ = 0;
+  size_t shortest_ = 0;
+  bool mayspell_[256] = {};
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
   textmasks::bytefilter filter_;
@@ -178,6 +188,25 @@ inline const unsigned char* settlebefore(const unsigned char* from, const unsign
     if (isseparator(*c)) return c;
   }
   return from;
+}
+
+/// Where a search for `keys` from `from` in the block up to `last` may
+/// start instead: white space that is no CR, or `from`, with no key
+/// starting before it. A key as it is written, CRs and all, is a run of at
+/// least shortest() bytes that mayspell(), none of them alone: a look at
+/// every shortest()-th byte, and at its two neighbours where it may spell
+/// one, passes over text without such runs (text before the window holds
+/// no "----------" but the date headers).
+inline const unsigned char* skipnokeys(const unsigned char* from, const unsigned char* last,
+                                       const keyset& keys) {
+  const auto step = static_cast<ptrdiff_t>(keys.shortest());
+  if (step < 4 || last - from <= step) return from;
+  const unsigned char* q = from + step - 1;
+  for (; last - q > 1; q += step) {
+    if (keys.mayspell(*q) && (keys.mayspell(q[-1]) || keys.mayspell(q[1]))) break;
+  }
+  // Every key starts behind the samples below q, at q - step + 1 or later.
+  return settlebefore(from, q - step + 1);
 }
 
 /// What the key search found: a key, and `at` its first byte; or no key,
@@ -295,11 +324,23 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<textmasks::wordform>& text, const 
   return nokeyupto(settlebefore(from, end));
 }
 
+/// Whether findword() passes over text by skipnokeys() first: where the
+/// default form builds its masks a register at a time (callgrind, the
+/// header search before a week of a hub's log: 1.89 against 2.71 million
+/// instructions); the SSE2 masks pass over it faster than the look does
+/// (1.85 against 1.58).
+#if defined(ORVANTIS_SSE2)
+inline constexpr bool findskips = false;
+#else
+inline constexpr bool findskips = true;
+#endif
+
 /// Reads words, as word() would one after another, until one equals one of
 /// `keys`, and returns that key; no key when the file ends first. The
 /// words passed over are never stored: most of them are never even read,
-/// the search runs in place over the block.
-spelled findword(dosreader& r, const keyset& keys);
+/// the search runs in place over the block. `skip`: pass over text by
+/// skipnokeys() first (the same words found either way).
+spelled findword(dosreader& r, const keyset& keys, bool skip = findskips);
 
 }  // namespace orv
 

@@ -4,13 +4,14 @@
 
 namespace orv {
 
-spelled findword(dosreader& r, const keyset& keys) {
+spelled findword(dosreader& r, const keyset& keys, bool skip) {
   std::string w;
   for (;;) {
     spelled k = spelled::nokey();
     r.inplace([&](const unsigned char* first, const unsigned char* last) {
       keychunk c;
-      const keyhit h = findkey(blocktext<>(last), first, keys, c);
+      const unsigned char* const from = skip ? skipnokeys(first, last, keys) : first;
+      const keyhit h = findkey(blocktext<>(last), from, keys, c);
       if (!h.found.iskey()) return h.at;
       k = h.found;
       return h.at + keys.text(k.index()).size();
