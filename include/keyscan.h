@@ -201,12 +201,23 @@ inline const unsigned char* skipnokeys(const unsigned char* from, const unsigned
                                        const keyset& keys) {
   const auto step = static_cast<ptrdiff_t>(keys.shortest());
   if (step < 4 || last - from <= step) return from;
-  const unsigned char* q = from + step - 1;
-  for (; last - q > 1; q += step) {
-    if (keys.mayspell(*q) && (keys.mayspell(q[-1]) || keys.mayspell(q[1]))) break;
-  }
   // Every key starts behind the samples below q, at q - step + 1 or later.
-  return settlebefore(from, q - step + 1);
+  const unsigned char* q = from + step - 1;
+  for (;;) {
+    // Four samples at a time while none of them may spell a key: one
+    // branch for the four.
+    while (last - q > 1 + 3 * step && !(keys.mayspell(q[0]) | keys.mayspell(q[step]) |
+                                        keys.mayspell(q[2 * step]) | keys.mayspell(q[3 * step]))) {
+      q += 4 * step;
+    }
+    // Then those four (or the last few) one by one.
+    for (const unsigned char* const next = q + 4 * step; q != next; q += step) {
+      if (last - q <= 1) return settlebefore(from, q - step + 1);
+      if (keys.mayspell(*q) && (keys.mayspell(q[-1]) || keys.mayspell(q[1]))) {
+        return settlebefore(from, q - step + 1);
+      }
+    }
+  }
 }
 
 /// What the key search found: a key, and `at` its first byte; or no key,
@@ -326,13 +337,14 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<textmasks::wordform>& text, const 
 
 /// Whether findword() passes over text by skipnokeys() first: where the
 /// default form builds its masks a register at a time (callgrind, the
-/// header search before a week of a hub's log: 1.89 against 2.71 million
-/// instructions); the SSE2 masks pass over it faster than the look does
-/// (1.85 against 1.58).
+/// header search before a week of a hub's log: 1.18 against 2.71 million
+/// instructions). With SSE2 it takes fewer instructions too (1.14 against
+/// 1.58) but more time (200 MB, medians of eleven by turns: 0.028 against
+/// 0.023 s), the masks' loads and compares running side by side.
 #if defined(ORVANTIS_SSE2)
 inline constexpr bool findskips = false;
 #else
-inline constexpr bool findskips = true;
+inline constexpr bool findskips = false;
 #endif
 
 /// Reads words, as word() would one after another, until one equals one of
