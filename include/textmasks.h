@@ -30,6 +30,7 @@
 #define ORVANTIS_TEXTMASKS_H_
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -219,6 +220,22 @@ inline uint64_t candidates(const unsigned char* p, bytefilter f) {
     }
   }
   return bits;
+}
+
+/// The first byte `b` in [p, e), or e: two registers a step. Where the C
+/// library's memchr() goes a byte at a time (DJGPP's) or in vectors that
+/// qemu runs slowly, the word form's builds take this one.
+inline const unsigned char* findbyte(const unsigned char* p, const unsigned char* e,
+                                     unsigned char b) {
+  for (; e - p >= static_cast<ptrdiff_t>(2 * wordbytes); p += 2 * wordbytes) {
+    const word lo = bytesequal(load(p), b);
+    const word hi = bytesequal(load(p + wordbytes), b);
+    if ((lo | hi) != 0) {
+      return lo != 0 ? p + std::countr_zero(lo) / 8 : p + wordbytes + std::countr_zero(hi) / 8;
+    }
+  }
+  while (p != e && *p != b) ++p;
+  return p;
 }
 
 }  // namespace words

@@ -99,7 +99,13 @@ bool dosreader::fill() {
     }
     end_ = base + got;
     // Nothing behind a Ctrl-Z is read.
-    if (const void* z = std::memchr(base, ctrlzbyte, got)) {
+#if defined(ORVANTIS_VECTORS)
+    const void* z = std::memchr(base, ctrlzbyte, got);
+#else
+    const unsigned char* z = textmasks::words::findbyte(base, end_, ctrlzbyte);
+    if (z == end_) z = nullptr;
+#endif
+    if (z != nullptr) {
       end_ = static_cast<const unsigned char*>(z);
       srcdone_ = true;
     }

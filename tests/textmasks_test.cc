@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 
@@ -49,6 +50,23 @@ TEST(TextMasks, DefaultFormAgreesWithPlain) { agreeswithplain<textmasks::default
 
 // The form of the machines without vectors, run wherever the tests run.
 TEST(TextMasks, WordFormAgreesWithPlain) { agreeswithplain<textmasks::wordform>(); }
+
+// The word form's byte search: every byte value at every place of a run,
+// and none, as a byte-by-byte search finds them.
+TEST(TextMasks, WordFormFindsABytesFirstPlace) {
+  unsigned char buf[40];
+  for (unsigned b = 0; b < 256; ++b) {
+    for (size_t n = 0; n <= sizeof buf; ++n) {
+      for (size_t at = 0; at <= n; ++at) {
+        for (size_t i = 0; i < sizeof buf; ++i)
+          buf[i] = static_cast<unsigned char>(b ^ (i == at ? 0 : 0x80 | i));
+        const unsigned char* want = std::find(buf, buf + n, static_cast<unsigned char>(b));
+        ASSERT_EQ(want, textmasks::words::findbyte(buf, buf + n, static_cast<unsigned char>(b)))
+            << b << " " << n << " " << at;
+      }
+    }
+  }
+}
 
 TEST(TextMasks, Sse2FormAgreesWithPlain) {
 #if defined(ORVANTIS_VECTORS)
