@@ -344,7 +344,7 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<textmasks::wordform>& text, const 
 #if defined(ORVANTIS_SSE2)
 inline constexpr bool findskips = false;
 #else
-inline constexpr bool findskips = false;
+inline constexpr bool findskips = true;
 #endif
 
 /// Reads words, as word() would one after another, until one equals one of

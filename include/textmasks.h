@@ -222,17 +222,23 @@ inline uint64_t candidates(const unsigned char* p, bytefilter f) {
   return bits;
 }
 
-/// The first byte `b` in [p, e), or e: two registers a step. Where the C
-/// library's memchr() goes a byte at a time (DJGPP's) or in vectors that
-/// qemu runs slowly, the word form's builds take this one.
+/// Whether w has a byte that is 0: the top bits it sets may be wrong above
+/// the lowest 0 byte, never where w has none.
+constexpr word haszero(word w) { return (w - each(1)) & ~w & top; }
+
+/// The first byte `b` in [p, e), or e: four registers a branch, then the
+/// four that hold it a byte at a time. Where the C library's memchr() goes
+/// a byte at a time (DJGPP's) or in vectors that qemu runs slowly, the
+/// word form's builds take this one.
 inline const unsigned char* findbyte(const unsigned char* p, const unsigned char* e,
                                      unsigned char b) {
-  for (; e - p >= static_cast<ptrdiff_t>(2 * wordbytes); p += 2 * wordbytes) {
-    const word lo = bytesequal(load(p), b);
-    const word hi = bytesequal(load(p + wordbytes), b);
-    if ((lo | hi) != 0) {
-      return lo != 0 ? p + std::countr_zero(lo) / 8 : p + wordbytes + std::countr_zero(hi) / 8;
-    }
+  const word pattern = each(b);
+  for (; e - p >= static_cast<ptrdiff_t>(4 * wordbytes); p += 4 * wordbytes) {
+    const word w0 = load(p) ^ pattern;
+    const word w1 = load(p + wordbytes) ^ pattern;
+    const word w2 = load(p + 2 * wordbytes) ^ pattern;
+    const word w3 = load(p + 3 * wordbytes) ^ pattern;
+    if ((haszero(w0) | haszero(w1) | haszero(w2) | haszero(w3)) != 0) break;
   }
   while (p != e && *p != b) ++p;
   return p;
