@@ -68,7 +68,7 @@ class keyset {
       }
       longest_ = std::max(longest_, k.size());
       shortest_ = n_ == 0 ? k.size() : std::min(shortest_, k.size());
-      for (char b : k) mayspell_[static_cast<unsigned char>(b)] = true;
+      for (char b : k) mayspell_[static_cast<unsigned char>(b)] = 1;
       key& e = keys_[n_++];
       e.text = k;
       e.first = static_cast<unsigned char>(k[0]);
@@ -81,7 +81,7 @@ class keyset {
       if (nfirst_ == 2) throw std::invalid_argument("two distinct first bytes at most");
       first_[nfirst_++] = e.first;
     }
-    mayspell_[crbyte] = true;
+    mayspell_[crbyte] = 1;
     if (nfirst_ == 1) first_[1] = first_[0];
     // The filter lets through every byte that differs from the first of
     // the two only where the two differ.
@@ -98,7 +98,9 @@ class keyset {
   constexpr size_t shortest() const { return shortest_; }
   /// Whether `b` may stand in a key's bytes as they are written: a byte of
   /// a key, or a CR, which the reads drop.
-  constexpr bool mayspell(unsigned char b) const { return mayspell_[b]; }
+  constexpr bool mayspell(unsigned char b) const { return mayspell_[b] != 0; }
+  /// mayspell() as 1 or 0, for several bytes in one test.
+  constexpr unsigned mayspellbit(unsigned char b) const { return mayspell_[b]; }
   /// The bytes a search looks at first: the keys' first bytes, and the few
   /// that differ from them only where they differ from each other.
   textmasks::bytefilter filter() const { return filter_; }
@@ -161,7 +163,7 @@ class keyset {
   size_t n_ = 0;
   size_t longest_ = 0;
   size_t shortest_ = 0;
-  bool mayspell_[256] = {};
+  unsigned char mayspell_[256] = {};
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
   textmasks::bytefilter filter_;
@@ -206,8 +208,9 @@ inline const unsigned char* skipnokeys(const unsigned char* from, const unsigned
   for (;;) {
     // Four samples at a time while none of them may spell a key: one
     // branch for the four.
-    while (last - q > 1 + 3 * step && !(keys.mayspell(q[0]) | keys.mayspell(q[step]) |
-                                        keys.mayspell(q[2 * step]) | keys.mayspell(q[3 * step]))) {
+    while (last - q > 1 + 3 * step &&
+           (keys.mayspellbit(q[0]) | keys.mayspellbit(q[step]) | keys.mayspellbit(q[2 * step]) |
+            keys.mayspellbit(q[3 * step])) == 0) {
       q += 4 * step;
     }
     // Then those four (or the last few) one by one.
