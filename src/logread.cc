@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "keyscan.h"
 
@@ -406,8 +407,26 @@ ORV_HOT_INLINE const unsigned char* tallyline(const blocktext<Form>& text,
 template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
+  // The line's form is tried while lines of it come. In a log of other
+  // lines (stamps with the date, say) the tries stop after a few misses in
+  // a row, and start again every few hundred entries: a miss costs as
+  // much as the key search saves.
+  constexpr unsigned mostmisses = 8;
+  // The vector forms go the general way only: the line's form made their
+  // loop slower on logs of other lines (callgrind, 2 MB inside the week:
+  // 236 instructions an entry against 195) for less than it saved on a
+  // hub's (204 against 213; by wall time 7 %).
+  constexpr bool bylines = std::is_same_v<Form, textmasks::wordform>;
+  unsigned misses = 0;
+  unsigned untried = 0;
+  auto byline = [&](const unsigned char* line) -> const unsigned char* {
+    if (!bylines || misses >= mostmisses) return nullptr;
+    const unsigned char* next = tallyline(text, line, out);
+    misses = next != nullptr ? 0 : misses + 1;
+    return next;
+  };
   for (;;) {
-    if (const unsigned char* next = tallyline(text, p, out)) {
+    if (const unsigned char* next = byline(p)) {
       p = next;
       continue;
     }
@@ -416,12 +435,13 @@ ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned 
     if (!hit.found.iskey()) return {hit.at, spelled::nokey()};
     // The key's own line may have the form where the text before it had
     // not (behind a line of another kind).
-    if (hit.at - p >= static_cast<ptrdiff_t>(lineform::keyat)) {
-      if (const unsigned char* next = tallyline(text, hit.at - lineform::keyat, out)) {
+    if (bylines && hit.at - p >= static_cast<ptrdiff_t>(lineform::keyat)) {
+      if (const unsigned char* next = byline(hit.at - lineform::keyat)) {
         p = next;
         continue;
       }
     }
+    if (bylines && misses >= mostmisses && ++untried % 256 == 0) misses = 0;
     const unsigned char* q = hit.at + entrykeys.text(hit.found.index()).size();
     entrywords e;
     if (!readentry(text, q, c, e)) return {q, hit.found};
