@@ -5,19 +5,20 @@
 // The forms, and which target runs which (the tally of the log, the hot
 // path, picks among those compiled at run time: textwidth, logread.h):
 //
-// | form  | masks built                 | built for                        | why |
-// |-------|-----------------------------|----------------------------------|---------------------------------------------|
-// | plain | a byte at a time            | the tests and fuzzers only       | the rules as written;
-// the others are held to it | | word  | a register's bytes at a     | every target; the only one on
-// | no vectors there: the in-place reads go a   | |       | time (32 bits on DOS and    | DOS,
-// arm64 and a build with      | byte at a time and skip bytes no key starts | |       | i686, 64 on
-// arm64)          | ORVANTIS_WORD_FORM               | with a register at a time (keyscan.h) | |
-// sse2  | 16 bytes a compare          | x86-64 (its baseline); i686 with | every x86-64 has SSE2;
-// an i686 may not, so  | |       |                             | target attributes, where cpuid   |
-// there it is taken where cpuid tells         | |       |                             | tells SSE2
-// |                                             | | avx2  | 32 bytes a compare          | x86-64
-// and i686, with target     | most x86 processors since 2013; taken where | |       | | attributes,
-// where cpuid tells    | cpuid tells AVX2, BMI1 and BMI2             | |       | | AVX2 | |
+//   form   masks built          built for                  why
+//   plain  a byte at a time     the tests and fuzzers      the rules as written; the
+//                               only                       others are held to it
+//   word   a register's bytes   every target; the only     no vectors there: the
+//          at a time (32 bits   one on DOS, arm64 and a    in-place reads go a byte at
+//          on DOS and i686, 64  build with                 a time, passing over bytes no
+//          on arm64)            ORVANTIS_WORD_FORM         key starts with a register at
+//                                                          a time (keyscan.h)
+//   sse2   16 bytes a compare   x86-64 (its baseline);     every x86-64 has SSE2; an
+//                               i686 with target           i686 may not, so there it is
+//                               attributes                 taken where cpuid tells it
+//   avx2   32 bytes a compare   x86-64 and i686, with      most x86 processors since
+//                               target attributes          2013: taken where cpuid
+//                                                          tells AVX2, BMI1 and BMI2
 //
 // The default form (defaultform) is the baseline's: sse2 on x86-64, else
 // word. The word form's name is the same everywhere: the CMake option and
