@@ -258,13 +258,14 @@ struct stopped {
   spelled key;
 };
 
-// The line Ezymail writes for an entry, right behind the tag of the
-// entry before: CR LF, two blanks, hh:mm:ss, a blank, the key, a blank,
-// the count's digits, " messages into " or " messages from ", the tag,
-// CR LF ("message" for a count of one). Every byte but the count's and the tag's sits at a known
-// place, so a few compares of eight bytes tell the line; the words are then where the word rules
-// put them (no CR inside, white space that is no CR between them, the tag ended by a CR that a LF
-// follows).
+// The line Ezymail writes for an entry: CR LF, two blanks, hh:mm:ss, a
+// blank, the key, a blank, the count's digits, " messages into " or
+// " messages from " (" message " for a count of one), the tag, CR LF. The
+// word form's tally tries it behind the tag of the entry before and around
+// a key the search found. Every byte but the count's and the tag's sits at
+// a known place, so a few compares of eight bytes tell the line; its words
+// are then where the word rules put them (no CR inside, white space that
+// is no CR between them, the tag ended by a CR that a LF follows).
 namespace lineform {
 
 // Bytes 0-7 and 5-12 from the reader's place: the fixed bytes, with '0'
@@ -377,10 +378,6 @@ ORV_HOT_INLINE holds read(const unsigned char* p, spelled& key, int64_t& count, 
 
 }  // namespace lineform
 
-// Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about. Behind an entry's tag the next line is
-// mostly one of Ezymail's entry lines, read by its form; any other text
-// goes the general way, the key search and the entry's words.
 // Reads the line at `line` by its form (lineform): where the reads go on
 // behind it, or null where the line is of another form or runs too near
 // the block's end.
@@ -404,6 +401,10 @@ ORV_HOT_INLINE const unsigned char* tallyline(const blocktext<Form>& text,
   return nullptr;
 }
 
+// Tallies the entries of `text` from `p` on in place, up to the first one
+// the block cannot tell about. In the word form, behind an entry's tag the
+// next line is mostly one of Ezymail's entry lines, read by its form; any
+// other text goes the general way, the key search and the entry's words.
 template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
