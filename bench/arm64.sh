@@ -6,7 +6,9 @@
 # turns, on two generated logs of the same size:
 #   (w) a log of 70 days, of which the last week (a tenth) is counted
 #   (i) the whole log inside the week, in short lines
-# each with a board of 400 areas. The reports of every arm64 run must be
+#   (hw) a busy hub's log of 70 days (bench/genlog --hub), its last week counted
+#   (hi) a busy hub's log wholly inside the week
+# each with a board of as many areas as tags (400; 2400 for the hub's). The reports of every arm64 run must be
 # those of the Linux x86-64 run, byte for byte.
 #
 # Usage: bench/arm64.sh [size]    bytes, or with k or M (powers of 1000);
@@ -32,16 +34,18 @@ qemu=(qemu-aarch64 -L "$aarch64_sysroot")
 s() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'; }
 
 printf '%-48s %9s %16s %16s %12s\n' case log "word count s" "orvantis s" "count/orv"
-for c in w i; do
+for c in w i hw hi; do
   board=$scratch/$c
   mkdir "$board"
-  if [ "$c" = w ]; then
-    opts=(--days 70) text="the last week of 70 days counted"
-  else
-    opts=(--in-window --short-lines) text="the whole log inside the week, short lines"
-  fi
-  "$root/build-bench/bench/genlog" --size "$size" "${opts[@]}" --tags 400 --end "$end" "$board/EZYMAIL.LOG"
-  "$root/build-bench/bench/genareas" --areas 400 "$board" >/dev/null
+  tags=400
+  case $c in
+    w) opts=(--days 70) text="the last week of 70 days counted" ;;
+    i) opts=(--in-window --short-lines) text="the whole log inside the week, short lines" ;;
+    hw) opts=(--days 70 --hub) tags=2400 text="a busy hub's log, the last week of 70 days" ;;
+    hi) opts=(--in-window --hub) tags=2400 text="a busy hub's log inside the week" ;;
+  esac
+  "$root/build-bench/bench/genlog" --size "$size" "${opts[@]}" --tags "$tags" --end "$end" "$board/EZYMAIL.LOG"
+  "$root/build-bench/bench/genareas" --areas "$tags" "$board" >/dev/null
   bytes=$(wc -c <"$board/EZYMAIL.LOG")
   (cd "$board" && "$linux" EZYMAIL.LOG >/dev/null)
   mkdir "$scratch/want"

@@ -6,7 +6,9 @@
 # with ORVANTIS.EXE), on two generated logs of the same size:
 #   (w) a log of 70 days, of which the last week (a tenth) is counted
 #   (i) the whole log inside the week, in short lines
-# each with a board of 400 areas. The reports of every DOS run must be
+#   (hw) a busy hub's log of 70 days (bench/genlog --hub), its last week counted
+#   (hi) a busy hub's log wholly inside the week
+# each with a board of as many areas as tags (400; 2400 for the hub's). The reports of every DOS run must be
 # those of the Linux run, byte for byte. A DOSBox start alone (ORVANTIS
 # --version) is timed too: it is part of every DOS figure.
 #
@@ -53,17 +55,19 @@ echo "DOSBox start and exit (ORVANTIS --version), cycles=fixed 500000: $start s"
 
 printf '\n%-48s %9s %12s %22s %22s %22s\n' case log Linux "DOSBox fixed 500000" "DOSBox cycles=max" \
   "WORDCNT fixed 500000"
-for c in w i; do
+for c in w i hw hi; do
   board=$scratch/$c
   mkdir "$board"
-  if [ "$c" = w ]; then
-    days="--days 70" text="the last week of 70 days counted"
-  else
-    days="--in-window --short-lines" text="the whole log inside the week, short lines"
-  fi
+  tags=400
+  case $c in
+    w) days="--days 70" text="the last week of 70 days counted" ;;
+    i) days="--in-window --short-lines" text="the whole log inside the week, short lines" ;;
+    hw) days="--days 70 --hub" tags=2400 text="a busy hub's log, the last week of 70 days" ;;
+    hi) days="--in-window --hub" tags=2400 text="a busy hub's log inside the week" ;;
+  esac
   # shellcheck disable=SC2086
-  "$root/build-bench/bench/genlog" --size "$size" $days --tags 400 --end "$end" "$board/EZYMAIL.LOG"
-  "$root/build-bench/bench/genareas" --areas 400 "$board" >/dev/null
+  "$root/build-bench/bench/genlog" --size "$size" $days --tags "$tags" --end "$end" "$board/EZYMAIL.LOG"
+  "$root/build-bench/bench/genareas" --areas "$tags" "$board" >/dev/null
   bytes=$(wc -c <"$board/EZYMAIL.LOG")
   pushd "$board" >/dev/null
   best tl "$linux" EZYMAIL.LOG

@@ -42,6 +42,7 @@ struct options {
   bool haveend = false;
   uint64_t nulrun = 0;
   bool shortlines = false;
+  bool hub = false;
   std::string output;
   std::string expect;
 };
@@ -60,6 +61,9 @@ void usage(std::FILE* to) {
       "  --seed N      default 1; the same options give the same bytes\n"
       "  --short-lines one entry a line and nothing else between the date headers:\n"
       "                \"  00:58:47 Tossed 3 messages into FIDO.SYSOP\"\n"
+      "  --hub         a busy hub's log: time and text a line, some 85 %% of the lines\n"
+      "                entries (\"  00:58:04 Tossed 46 messages into NET.NEWS202\"),\n"
+      "                a packet's lines around every 8 to 16, a few duplicates\n"
       "  --nul-run N   N NUL bytes and a line end before the log, as a crash of the\n"
       "                machine can leave them; --size counts the log without them\n"
       "  --expect FILE writes the window and each tallied tag's counts to FILE\n",
@@ -93,6 +97,8 @@ options parseargs(int argc, char** argv) {
       count(o.nulrun);
     } else if (a == "--short-lines") {
       o.shortlines = true;
+    } else if (a == "--hub") {
+      o.hub = true;
     } else if (a == "--in-window") {
       o.days = 7;
     } else if (a == "--seed") {
@@ -355,6 +361,10 @@ class loggen {
       shortline();
       return;
     }
+    if (o_.hub) {
+      hubline();
+      return;
+    }
     stamp();
     switch (state_) {
       case st::start:
@@ -463,6 +473,37 @@ class loggen {
     const uint64_t c = count();
     ezylog::entry(out_, tossed, c, tags_[t], "into");
     tallyentry(tossed, t, c);
+    out_.eol();
+  }
+
+  // A busy hub's line: "  00:58:04 " and a packet's first line, an entry
+  // (a fifth of them outgoing), a duplicate, or the packet's last line.
+  void hubline() {
+    out_.put("  ");
+    ezylog::clock(out_, second());
+    out_.put(' ');
+    if (entries_ == 0) {
+      packet_ = r_.next();
+      out_.put("Processing packet ");
+      out_.hex8(packet_);
+      out_.put(".PKT from ");
+      node();
+      entries_ = 9 + static_cast<unsigned>(r_.below(9));
+    } else if (--entries_ == 0) {
+      out_.put("Tossed Packet ");
+      out_.hex8(packet_);
+      out_.put(".PKT");
+    } else if (r_.below(50) == 0) {
+      out_.put("Duplicate message in ");
+      out_.put(tags_[picktag(false)]);
+      out_.put(" skipped");
+    } else {
+      const bool tossed = r_.below(5) != 0;
+      const uint32_t t = picktag(true);
+      const uint64_t c = count();
+      ezylog::entry(out_, tossed, c, tags_[t], "into");
+      tallyentry(tossed, t, c);
+    }
     out_.eol();
   }
 

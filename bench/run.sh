@@ -9,6 +9,9 @@
 #   (d) a 1 MB log with a MESSAGES.EZY of 100000 areas against one of 400
 #   (e) the whole log inside the window in short lines, one entry a line, 400 tags
 #   (f) a run of NUL bytes of the size, then a week of log (1% of the size)
+#   (g) a busy hub's log of 70 days, its last week counted: nearly every
+#       line an entry, a packet's lines around them, 2400 tags
+#   (h) the same wholly inside the window
 # Every case's reports are checked against the generator's own tally.
 #
 # Usage: bench/run.sh [size]    size of the logs of (a) to (c): bytes, or with
@@ -28,6 +31,7 @@ build=$root/build-bench
 size_arg=${1:-1G}
 runs=${BENCH_RUNS:-5}
 tags_small=400
+tags_hub=2400
 tags_large=100000
 areas_large=100000
 long_days=1000
@@ -313,6 +317,10 @@ run_case e "whole log in the window in short lines, $tags_small tags" \
   "--size $size --in-window --short-lines --tags $tags_small" "$tags_small" wc
 run_case f "$(mb "$size") of NUL bytes, then a week of log" \
   "--nul-run $size --size $((size / 100)) --in-window --tags $tags_small" "$tags_small"
+run_case g "a busy hub's log, last week of 70 days, $tags_hub tags" \
+  "--size $size --days 70 --hub --tags $tags_hub" "$tags_hub" wc
+run_case h "a busy hub's log wholly in the window, $tags_hub tags" \
+  "--size $size --in-window --hub --tags $tags_hub" "$tags_hub" wc
 
 # --- report ------------------------------------------------------------------------
 cpu=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
@@ -325,7 +333,7 @@ printf '%-58s %8s %16s %8s %16s %7s %16s %8s' "case" "log" "orvantis s" "GB/s" "
   "word count s" "count/orv"
 if [ -n "$baseline" ]; then printf ' %16s %8s' "baseline s" "base/orv"; fi
 echo
-cases=(a b c d0 d1 e f)
+cases=(a b c d0 d1 e f g h)
 for name in "${cases[@]}"; do
   o=${orv_us[$name]}
   w=${wc_us[$name]:-}
@@ -376,10 +384,14 @@ verdict "(a) whole run >= 10 x faster than wc -w (now $ra x)" "$ra >= 10"
 verdict "(b) whole run >= 10 x faster than wc -w (now $rb x)" "$rb >= 10"
 re=$(ratio "${wc_us[e]}" "${orv_us[e]}")
 verdict "(e) whole run >= 10 x faster than wc -w (now $re x)" "$re >= 10"
+for name in g h; do
+  r=$(ratio "${wc_us[$name]}" "${orv_us[$name]}")
+  verdict "($name) whole run >= 15 x faster than wc -w (now $r x)" "$r >= 15"
+done
 fa=$(ratio "${orv_us[f]}" "${orv_us[a]}")
 verdict "(f) NUL bytes < 3 x the time of (a) (now $fa x)" "$fa < 3"
 if [ -n "$timebin" ]; then
-  for name in a b e f; do
+  for name in a b e f g h; do
     verdict "($name) peak RSS < 16 MB (now $(fmt_mb "${rss[$name]}"))" "${rss[$name]} < 16384"
   done
 else

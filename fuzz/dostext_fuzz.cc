@@ -17,10 +17,11 @@
 
 namespace {
 
-std::string realtrace(std::string_view ops, std::string_view text, size_t block, size_t chunk) {
+std::string realtrace(std::string_view ops, std::string_view text, size_t block, size_t chunk,
+                      bool skip) {
   orv::memsource src(text, chunk);
   orv::dosreader r(src, block);
-  orv::model::realreader reader(r);
+  orv::model::realreader reader(r, skip);
   return orv::model::runops(reader, ops);
 }
 
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = in.rest();
   orv::model::plainreader m(text);
   const std::string plain = orv::model::runops(m, ops);
-  FUZZCHECK(realtrace(ops, text, orv::dosreader::blocksize, SIZE_MAX) == plain);
-  FUZZCHECK(realtrace(ops, text, block, chunk) == plain);
+  // The header search with and without its look ahead (findskips).
+  FUZZCHECK(realtrace(ops, text, orv::dosreader::blocksize, SIZE_MAX, true) == plain);
+  FUZZCHECK(realtrace(ops, text, orv::dosreader::blocksize, SIZE_MAX, false) == plain);
+  FUZZCHECK(realtrace(ops, text, block, chunk, true) == plain);
   return 0;
 }

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZCHECK(w2.first == w1.first && w2.today == w1.today);
   FUZZCHECK(support::samecounts(t2, t1));
 
-  // The form of the machines without vectors, read bytewise.
+  // The word form, the form of the machines without vectors.
   memsource srcw(log, chunk);
   dosreader rw(srcw, block);
   echotags tw;

@@ -81,6 +81,14 @@ ops() { byte $#; for op in "$@"; do byte "$op"; done; }
 { today 15 6 2024; byte 4; byte 9
   printf -- '---------- 15  Jun 2024\n---------- 12 Foo 2024\nTossed 1 a b X\x1aScanned 9 a b Y\n'
 } > corpus/logread/oddheaders
+# A busy hub's lines, of the form the word form reads by their places, in
+# blocks that hold a few of them.
+{ today 18 1 1993; byte 200; byte 64
+  printf -- '---------- 15 Jan 1993  Ezymail 1.02\n  00:00:02 Processing packet 89025CC1.PKT from 4:490/777\n' | dos
+  printf -- '  00:00:05 Scanned 1 message from FIDO2.POLICY\n  00:00:08 Duplicate message in FIDO2.RUGBY skipped\n' | dos
+  printf -- '  00:00:12 Tossed 4 messages into RIME3_BUYSELL\n  00:00:14 Tossed 17 messages into ADS2_WINDOWS\n' | dos
+  printf -- '  00:00:17 Tossed Packet 89025CC1.PKT\n  00:00:20 Tossed 3 messages into WN3_PHYSICS\n' | dos
+} > corpus/logread/hub
 
 # --- netlist: block byte, chunk byte, ORVANTIS.CFG.
 { byte 3; byte 5; printf 'W Worldnet\nF Fidonet\nz zonenet\n' | dos; } > corpus/netlist/good

@@ -24,15 +24,13 @@
 namespace orv {
 
 /// The eight bytes from p as one word, in memory order.
-inline uint64_t load8(const void* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+inline uint64_t load8(const void* p) { return textmasks::loadbytes<uint64_t>(p); }
 
-/// The longest key the key search looks for: its compare reads two words
-/// of eight.
-inline constexpr size_t longestkey = 16;
+/// The longest text that two loads of eight hold whole: the key search
+/// compares keys, and the tag table looks tags up, in two such words.
+inline constexpr size_t twoloads = 2 * sizeof(uint64_t);
+/// The longest key the key search looks for.
+inline constexpr size_t longestkey = twoloads;
 /// The bytes a key compare reads from a word's start: the longest key and
 /// the byte behind it.
 inline constexpr size_t spelledreach = longestkey + 1;
@@ -80,7 +78,7 @@ class blocktext {
     return Form::classify(p, f);
   }
   /// A tag that starts among the 64 bytes from a position where roomat()
-  /// held, or that the bytewise reads found with paddedtag::readable bytes
+  /// held, or that the word form's reads found with paddedtag::readable bytes
   /// from its start in the block.
   ORV_HOT_INLINE paddedtag padded(std::string_view tag) const {
     static_assert(ahead - 64 >= paddedtag::readable);

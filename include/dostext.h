@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.h"
 #include "textbytes.h"
 
 namespace orv {
@@ -61,20 +62,6 @@ class memsource : public bytesource {
   std::string_view rest_;
   size_t chunk_ = SIZE_MAX;
 };
-
-/// True for the 52 ASCII letters and nothing else.
-inline bool isletter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-/// The ASCII letters in upper case, every other byte as it is: keywords,
-/// echo tags and DOS file names fold so, and bytes beyond ASCII, which are
-/// a code page's, do not.
-constexpr unsigned char upperascii(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-/// Whether `a` and `b` are equal with their ASCII letters compared without
-/// case.
-bool sameignoringcase(std::string_view a, std::string_view b);
 
 /// Whether `s` is well-formed UTF-8: no stray continuation byte, no
 /// truncated, overlong or surrogate sequence, nothing above U+10FFFF.
@@ -185,7 +172,7 @@ bool dosreader::eachword(Chunk&& chunk) {
     const unsigned char* p = findblank(pos_, end_);
     if (p != pos_) chunk(pos_, p);
     pos_ = p;
-    if (p != end_ && *p != 0x0D) return true;  // ended by white space
+    if (p != end_ && !iscr(*p)) return true;  // ended by white space
     // At a CR or the end of the block: the word goes on when the next byte
     // that is no CR is a word byte.
     if (!nextreal()) {

@@ -25,7 +25,13 @@ inline int64_t addcount(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
-enum class direction { incoming = 0, outgoing = 1 };
+/// The direction of an entry's messages, which indexes `status`: 0
+/// incoming (tossed), 1 outgoing (scanned). A new direction is a new value
+/// before `directions` and a row of the log's entry table (logread.h).
+enum class direction : unsigned char { incoming = 0, outgoing = 1 };
+/// How many directions there are: the counts of one tag, one a direction.
+inline constexpr size_t directions = 2;
+using dircounts = std::array<int64_t, directions>;
 
 /// Counts are 64-bit signed and add modulo 2^64, so no log can make them
 /// overflow into undefined behaviour.
@@ -44,7 +50,7 @@ class echotags {
     direction dir;
   };
   /// The longest tag whose look-up key holds it whole: two words of eight.
-  static constexpr size_t shortlength = 16;
+  static constexpr size_t shortlength = twoloads;
 
   /// Records one entry, as record() would.
   void record(const entry& e) {
@@ -97,10 +103,15 @@ class echotags {
   /// The echo-area group of slot x; 0 for none.
   unsigned char group(size_t x) const { return groups_[x]; }
 
-  /// Total messages of slot x, incoming plus outgoing.
-  int64_t numtag(size_t x) const { return addcount(status(x)[0], status(x)[1]); }
-  /// Messages of slot x: [0] incoming (tossed), [1] outgoing (scanned).
-  const std::array<int64_t, 2>& status(size_t x) const { return index_[where_[x]].status; }
+  /// Total messages of slot x, of every direction.
+  int64_t numtag(size_t x) const {
+    int64_t n = 0;
+    for (int64_t c : status(x)) n = addcount(n, c);
+    return n;
+  }
+  /// Messages of slot x by direction: [0] incoming (tossed), [1] outgoing
+  /// (scanned).
+  const dircounts& status(size_t x) const { return index_[where_[x]].status; }
 
  private:
   // A tag's look-up key: its length, and two words that hold a tag of up to
@@ -140,9 +151,7 @@ class echotags {
     for (size_t n = 0; n <= shortlength; ++n) {
       const size_t own = std::min<size_t>(n, 8);
       uint64_t a = 0;
-      for (size_t i = 0; i < own; ++i) {
-        a |= uint64_t{0xFF} << (std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i);
-      }
+      for (size_t i = 0; i < own; ++i) a |= uint64_t{0xFF} << 8 * i;
       t[n] = {a, n > 8 ? ~uint64_t{0} : 0, std::max<size_t>(n, 8) - 8};
     }
     return t;
@@ -155,7 +164,7 @@ class echotags {
     uint64_t b;
     uint32_t slot;  // 0: free
     uint32_t len;
-    std::array<int64_t, 2> status;
+    dircounts status;
   };
 
   // Multiplicative hashing: an index position is taken from the top bits
@@ -198,7 +207,7 @@ class echotags {
       insert(i, k, tag, count, dir);
       return;
     }
-    auto& c = e.status[static_cast<int>(dir)];
+    auto& c = e.status[static_cast<size_t>(dir)];
     c = addcount(c, count);
   }
   // k by value: were its address to reach this call, the key of every entry

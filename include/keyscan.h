@@ -67,6 +67,8 @@ class keyset {
         if (isblankbyte(static_cast<unsigned char>(c))) throw std::invalid_argument("white space");
       }
       longest_ = std::max(longest_, k.size());
+      shortest_ = n_ == 0 ? k.size() : std::min(shortest_, k.size());
+      for (char b : k) mayspell_[static_cast<unsigned char>(b)] = 1;
       key& e = keys_[n_++];
       e.text = k;
       e.first = static_cast<unsigned char>(k[0]);
@@ -79,6 +81,7 @@ class keyset {
       if (nfirst_ == 2) throw std::invalid_argument("two distinct first bytes at most");
       first_[nfirst_++] = e.first;
     }
+    mayspell_[crbyte] = 1;
     if (nfirst_ == 1) first_[1] = first_[0];
     // The filter lets through every byte that differs from the first of
     // the two only where the two differ.
@@ -91,6 +94,13 @@ class keyset {
   /// The bytes of a word that a plain read keeps to tell it apart from
   /// every key of the set: one more than its longest key.
   constexpr size_t keep() const { return longest_ + 1; }
+  /// The length of the shortest key.
+  constexpr size_t shortest() const { return shortest_; }
+  /// Whether `b` may stand in a key's bytes as they are written: a byte of
+  /// a key, or a CR, which the reads drop.
+  constexpr bool mayspell(unsigned char b) const { return mayspell_[b] != 0; }
+  /// mayspell() as 1 or 0, for several bytes in one test.
+  constexpr unsigned mayspellbit(unsigned char b) const { return mayspell_[b]; }
   /// The bytes a search looks at first: the keys' first bytes, and the few
   /// that differ from them only where they differ from each other.
   textmasks::bytefilter filter() const { return filter_; }
@@ -136,19 +146,12 @@ class keyset {
     uint64_t v = 0;
     for (size_t i = 0; i < 8 && at + i < k.size(); ++i) {
       const uint64_t b = ones ? 0xFF : static_cast<unsigned char>(k[at + i]);
-      const size_t shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
-      v |= b << shift;
+      v |= b << 8 * i;
     }
     return v;
   }
   // The first byte in memory order with a bit set in v, v not 0.
-  static size_t firstbyte(uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) {
-      return static_cast<size_t>(std::countr_zero(v)) / 8;
-    } else {
-      return static_cast<size_t>(std::countl_zero(v)) / 8;
-    }
-  }
+  static size_t firstbyte(uint64_t v) { return static_cast<size_t>(std::countr_zero(v)) / 8; }
 
   struct key {
     std::string_view text;
@@ -159,13 +162,16 @@ class keyset {
   key keys_[mostkeys] = {};
   size_t n_ = 0;
   size_t longest_ = 0;
+  size_t shortest_ = 0;
+  unsigned char mayspell_[256] = {};
   unsigned char first_[2] = {0, 0};
   size_t nfirst_ = 0;
   textmasks::bytefilter filter_;
 };
 
-/// The masks of the 64 bytes from `base`; no chunk while base is null.
-struct chunk {
+/// The masks of the 64 bytes from `base` that a key search classified in
+/// full; none while base is null.
+struct keychunk {
   const unsigned char* base = nullptr;
   textmasks::masks m{0, 0, 0};
 };
@@ -186,15 +192,72 @@ inline const unsigned char* settlebefore(const unsigned char* from, const unsign
   return from;
 }
 
+/// Where a search for `keys` from `from` in the block up to `last` may
+/// start instead: white space that is no CR, or `from`, with no key
+/// starting before it. A key as it is written, CRs and all, is a run of at
+/// least shortest() bytes that mayspell(), none of them alone: a look at
+/// every shortest()-th byte, and at its two neighbours where it may spell
+/// one, passes over text without such runs (text before the window holds
+/// no "----------" but the date headers).
+inline const unsigned char* skipnokeys(const unsigned char* from, const unsigned char* last,
+                                       const keyset& keys) {
+  const auto step = static_cast<ptrdiff_t>(keys.shortest());
+  if (step < 4 || last - from <= step) return from;
+  // Every key starts behind the samples below q, at q - step + 1 or later.
+  const unsigned char* q = from + step - 1;
+  for (;;) {
+    // Four samples at a time while none of them may spell a key: one
+    // branch for the four.
+    while (last - q > 1 + 3 * step &&
+           (keys.mayspellbit(q[0]) | keys.mayspellbit(q[step]) | keys.mayspellbit(q[2 * step]) |
+            keys.mayspellbit(q[3 * step])) == 0) {
+      q += 4 * step;
+    }
+    // Then those four (or the last few) one by one.
+    for (const unsigned char* const next = q + 4 * step; q != next; q += step) {
+      if (last - q <= 1) return settlebefore(from, q - step + 1);
+      if (keys.mayspell(*q) && (keys.mayspell(q[-1]) || keys.mayspell(q[1]))) {
+        return settlebefore(from, q - step + 1);
+      }
+    }
+  }
+}
+
 /// What the key search found: a key, and `at` its first byte; or no key,
 /// and `at` the point the plain reads go on from: white space that is no
 /// CR, or the search's start.
 struct keyhit {
-  spelled found;
-  const unsigned char* at;
+  spelled found = spelled::nokey();
+  const unsigned char* at = nullptr;
 };
 /// No key up to `at`.
 constexpr keyhit nokeyupto(const unsigned char* at) { return {spelled::nokey(), at}; }
+
+/// The judgement of a candidate `at` of a search from `from`: a byte that
+/// passes the keys' filter behind a low byte (islowbyte()). True when the
+/// search ends there, with `hit` what it found: the key spelled at `at`,
+/// or no key up to where the plain reads go on, where a CR before `at`
+/// may join it to the word before, or where a CR in it leaves the key open.
+/// False when no word starts there (another control byte before it) or
+/// the word is no key: the search goes on.
+ORV_HOT_INLINE bool judged(const unsigned char* from, const unsigned char* at, const keyset& keys,
+                           keyhit& hit) {
+  if (iscr(at[-1])) {
+    hit = nokeyupto(settlebefore(from, at));
+    return true;
+  }
+  if (!isseparator(at[-1])) return false;
+  const spelled k = keys.spelledat(at);
+  if (k.iskey()) {
+    hit = {k, at};
+    return true;
+  }
+  if (k.isopen()) {
+    hit = nokeyupto(settlebefore(from, at));
+    return true;
+  }
+  return false;
+}
 
 /// Looks in place for the first word from `from` on that is one of `keys`,
 /// as word reads from `from` would meet it: a word starts at `from` unless
@@ -206,7 +269,7 @@ constexpr keyhit nokeyupto(const unsigned char* at) { return {spelled::nokey(), 
 /// chunks behind it are looked at through their candidates only.
 template <class Form>
 ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* from,
-                              const keyset& keys, chunk& c) {
+                              const keyset& keys, keychunk& c) {
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
   if (!text.roomat(from)) return nokeyupto(from);
@@ -228,29 +291,20 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<Form>& text, const unsigned char* 
   c.base = nullptr;
   for (; text.roomat(base); base += 64) {
     for (uint64_t s = text.candidates(base, f); s != 0; s &= s - 1) {
-      const unsigned char* at = base + std::countr_zero(s);
-      if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
-      if (!isseparator(at[-1])) continue;  // another control byte: inside a word
-      const spelled k = keys.spelledat(at);
-      if (k.iskey()) return {k, at};
-      if (k.isopen()) return nokeyupto(settlebefore(from, at));
+      if (keyhit hit; judged(from, base + std::countr_zero(s), keys, hit)) return hit;
     }
   }
   return nokeyupto(settlebefore(from, base));
 }
 
-/// The form of the in-place reads on machines without vectors: the key
-/// search and an entry's words go a byte at a time, passing over bytes
-/// that no key starts with a register at a time; where masks are asked for
-/// (settlebefore(), the word reads), the word form gives them. Building
-/// masks of 64 bytes a register at a time costs more there than reading
-/// the few bytes of an entry one by one.
-struct bytewise : textmasks::wordform {};
-
-/// findkey() in the bytewise form: the same hits and the same points to
-/// go on from; `c` is always none.
-ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned char* from,
-                              const keyset& keys, chunk& c) {
+/// findkey() in the word form, the form of the machines without vectors
+/// (textmasks.h): a byte at a time, passing over bytes that no key starts
+/// with a register at a time. Building masks of 64 bytes a register at a
+/// time costs more there than reading the few bytes of an entry one by
+/// one. The same hits and the same points to go on from; `c` is always
+/// none.
+ORV_HOT_INLINE keyhit findkey(const blocktext<textmasks::wordform>& text, const unsigned char* from,
+                              const keyset& keys, keychunk& c) {
   using namespace textmasks::words;
   const textmasks::bytefilter f = keys.filter();
   c.base = nullptr;
@@ -266,34 +320,42 @@ ORV_HOT_INLINE keyhit findkey(const blocktext<bytewise>& text, const unsigned ch
   for (const unsigned char* p = from + 1; p < end;) {
     const unsigned char* at = p;
     if (end - p >= static_cast<ptrdiff_t>(wordbytes)) {
-      // Behind a byte of at most 0x20, as candidates() has it.
+      // Behind a low byte, as candidates() has it.
       const word pass = filterbytes(load(p), f);
-      const word before = pass != 0 ? load(p - 1) : 0;
-      const word hits = pass & ~(atleast(before & low7, 0x21) | before);
+      const word hits = pass != 0 ? pass & lowbytes(load(p - 1)) : 0;
       if (hits == 0) {
         p += wordbytes;
         continue;
       }
       at = p + static_cast<unsigned>(std::countr_zero(hits)) / 8;
-    } else if (!textmasks::plain::passes(*p, f) || p[-1] > 0x20) {
+    } else if (!textmasks::plain::passes(*p, f) || !islowbyte(p[-1])) {
       ++p;
       continue;
     }
     p = at + 1;
-    if (iscr(at[-1])) return nokeyupto(settlebefore(from, at));  // may join the word before
-    if (!isseparator(at[-1])) continue;  // another control byte: inside a word
-    const spelled k = keys.spelledat(at);
-    if (k.iskey()) return {k, at};
-    if (k.isopen()) return nokeyupto(settlebefore(from, at));
+    if (keyhit hit; judged(from, at, keys, hit)) return hit;
   }
   return nokeyupto(settlebefore(from, end));
 }
 
+/// Whether findword() passes over text by skipnokeys() first: where the
+/// default form builds its masks a register at a time (callgrind, the
+/// header search before a week of a hub's log: 1.18 against 2.71 million
+/// instructions). With SSE2 it takes fewer instructions too (1.14 against
+/// 1.58) but more time (200 MB, medians of eleven by turns: 0.028 against
+/// 0.023 s), the masks' loads and compares running side by side.
+#if defined(ORVANTIS_SSE2)
+inline constexpr bool findskips = false;
+#else
+inline constexpr bool findskips = true;
+#endif
+
 /// Reads words, as word() would one after another, until one equals one of
-/// `keys`, and returns its index; -1 when the file ends first. The words
-/// passed over are never stored: most of them are never even read, the
-/// search runs in place over the block.
-int findword(dosreader& r, const keyset& keys);
+/// `keys`, and returns that key; no key when the file ends first. The
+/// words passed over are never stored: most of them are never even read,
+/// the search runs in place over the block. `skip`: pass over text by
+/// skipnokeys() first (the same words found either way).
+spelled findword(dosreader& r, const keyset& keys, bool skip = findskips);
 
 }  // namespace orv
 

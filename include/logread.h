@@ -18,16 +18,20 @@
 
 namespace orv {
 
-/// The key of an entry and the direction of the messages it counts.
+/// The key of an entry, the direction of the messages it counts, and the
+/// words it takes behind its key: the count, the words that carry nothing
+/// ("messages to") and the tag, which is the last.
 struct entrykind {
   std::string_view key;
   direction dir;
+  int words;
 };
 /// The entries of the log: the one table of their keys, which every
-/// reading of an entry takes its key and direction from.
+/// reading of an entry takes its key, direction and words from. A new kind
+/// of entry is a new row (and, for a new direction, a value of `direction`).
 inline constexpr entrykind entrykinds[] = {
-    {"Tossed", direction::incoming},
-    {"Scanned", direction::outgoing},
+    {"Tossed", direction::incoming, 4},
+    {"Scanned", direction::outgoing, 4},
 };
 
 /// The window's first day: today and the six days before it make the week.
@@ -43,10 +47,10 @@ bool nextheader(dosreader& log, date& hdr);
 /// Whether a header dated `d` opens the window that begins on `first`.
 bool opensthewindow(const date& d, const date& first);
 
-/// The width of the in-place reads: the widest vectors this processor has,
-/// the ones every processor of its kind has, or a register's bytes at a
-/// time, as machines without vectors read (where the other two are the
-/// same as it). The tally is the same.
+/// The form of the in-place reads (textmasks.h): the widest vectors this
+/// processor has, SSE2 where it has it, or the word form. Where the build
+/// has no vector forms, or the processor not the instructions, the form
+/// below it is taken. The tally is the same.
 enum class textwidth { widest, narrow, word };
 
 /// Skips `log` to the first date header on or after the window's first day,

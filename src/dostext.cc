@@ -59,8 +59,6 @@ namespace {
 
 inline bool isdigitbyte(unsigned char c) { return c >= '0' && c <= '9'; }
 
-constexpr unsigned char cr = 0x0D;
-
 }  // namespace
 
 // Long words, long runs of white space and long runs of any other byte all
@@ -101,7 +99,13 @@ bool dosreader::fill() {
     }
     end_ = base + got;
     // Nothing behind a Ctrl-Z is read.
-    if (const void* z = std::memchr(base, 0x1A, got)) {
+#if defined(ORVANTIS_VECTORS)
+    const void* z = std::memchr(base, ctrlzbyte, got);
+#else
+    const unsigned char* z = textmasks::words::findbyte(base, end_, ctrlzbyte);
+    if (z == end_) z = nullptr;
+#endif
+    if (z != nullptr) {
       end_ = static_cast<const unsigned char*>(z);
       srcdone_ = true;
     }
@@ -113,7 +117,7 @@ bool dosreader::fill() {
 
 bool dosreader::nextreal() {
   for (;;) {
-    while (pos_ != end_ && *pos_ == cr) ++pos_;
+    while (pos_ != end_ && *pos_ == crbyte) ++pos_;
     if (pos_ != end_) return true;
     if (!fill()) return false;
   }
@@ -196,7 +200,7 @@ bool dosreader::chars(size_t n, std::string& out) {
       return false;
     }
     const unsigned char* p = pos_;
-    for (size_t want = n - got.size(); want != 0 && p != end_ && *p != cr; --want) ++p;
+    for (size_t want = n - got.size(); want != 0 && p != end_ && *p != crbyte; --want) ++p;
     got.append(reinterpret_cast<const char*>(pos_), static_cast<size_t>(p - pos_));
     pos_ = p;
   }
@@ -217,9 +221,9 @@ bool dosreader::line(std::string& out) {
     const unsigned char* stop = lf != nullptr ? lf : end_;
     for (const unsigned char* p = pos_; p != stop;) {
       const unsigned char* run = p;
-      while (p != stop && *p != cr) ++p;
+      while (p != stop && *p != crbyte) ++p;
       got.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
-      while (p != stop && *p == cr) ++p;
+      while (p != stop && *p == crbyte) ++p;
     }
     any = any || !got.empty();
     pos_ = stop;
@@ -235,13 +239,6 @@ bool dosreader::line(std::string& out) {
   }
   out.swap(got);
   return true;
-}
-
-bool sameignoringcase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return upperascii(static_cast<unsigned char>(x)) ==
-                  upperascii(static_cast<unsigned char>(y));
-         });
 }
 
 bool isutf8(std::string_view s) {

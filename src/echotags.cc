@@ -86,8 +86,8 @@ void echotags::insert(size_t i, tagkey k, std::string_view tag, int64_t count, d
   groups_.push_back(0);
   where_.push_back(i);
   indexentry& e = index_[i];
-  e = {k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size()), {0, 0}};
-  e.status[static_cast<int>(dir)] = count;
+  e = {k.a, k.b, static_cast<uint32_t>(slot), static_cast<uint32_t>(tag.size()), {}};
+  e.status[static_cast<size_t>(dir)] = count;
   // Keep a small index at most a quarter full: probes mostly end at the
   // first entry, and the branch that tells is then rarely guessed wrong. A
   // large one waits for memory anyway and may be half full: it then takes

@@ -4,22 +4,23 @@
 
 namespace orv {
 
-int findword(dosreader& r, const keyset& keys) {
+spelled findword(dosreader& r, const keyset& keys, bool skip) {
   std::string w;
   for (;;) {
     spelled k = spelled::nokey();
     r.inplace([&](const unsigned char* first, const unsigned char* last) {
-      chunk c;
-      const keyhit h = findkey(blocktext<>(last), first, keys, c);
+      keychunk c;
+      const unsigned char* const from = skip ? skipnokeys(first, last, keys) : first;
+      const keyhit h = findkey(blocktext<>(last), from, keys, c);
       if (!h.found.iskey()) return h.at;
       k = h.found;
       return h.at + keys.text(k.index()).size();
     });
-    if (k.iskey()) return static_cast<int>(k.index());
+    if (k.iskey()) return k;
     // The block could not tell about the next word: it is read the plain
     // way, and the search goes on in place behind it.
-    if (!r.word(w, keys.keep())) return -1;
-    if (k = keys.find(w); k.iskey()) return static_cast<int>(k.index());
+    if (!r.word(w, keys.keep())) return spelled::nokey();
+    if (k = keys.find(w); k.iskey()) return k;
   }
 }
 

@@ -1,11 +1,13 @@
 #include "logread.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "keyscan.h"
 
@@ -37,23 +39,22 @@ constexpr keyset entrykeys = [] {
   for (size_t i = 0; i < keys.size(); ++i) keys[i] = entrykinds[i].key;
   return keyset(keys);
 }();
-// An entry behind its key, word by word: the count first (word 0), the tag
-// last, and between them words that carry nothing ("messages to").
-constexpr int tagword = 3;
+// The words of an entry behind its key, the count first (word 0) and the
+// tag last (word tagword). The in-place reads take them as a constant, the
+// same for every kind of entry; a kind of other words would need its own.
+constexpr int tagword = entrykinds[0].words - 1;
+static_assert(std::ranges::all_of(entrykinds,
+                                  [](const entrykind& k) {
+                                    return k.words == tagword + 1 && k.words >= 2;
+                                  }),
+              "every kind of entry takes the same words: a count, a tag and the words between");
+static_assert(std::ranges::all_of(entrykinds,
+                                  [](const entrykind& k) {
+                                    return static_cast<size_t>(k.dir) < directions;
+                                  }),
+              "every direction has its count");
 
-// The keys of the outgoing entries, bit i for key i: a key's direction
-// without a load from the table, as the hot loop has few registers to
-// spare for its address.
-constexpr unsigned outgoingkeys = [] {
-  unsigned bits = 0;
-  for (size_t i = 0; i < std::size(entrykinds); ++i) {
-    if (entrykinds[i].dir == direction::outgoing) bits |= 1u << i;
-  }
-  return bits;
-}();
-direction directionof(spelled key) {
-  return (outgoingkeys >> key.index() & 1) != 0 ? direction::outgoing : direction::incoming;
-}
+direction directionof(spelled key) { return entrykinds[key.index()].dir; }
 
 // Month number of a three-letter abbreviation, or 0 if it names none.
 int64_t monthnumber(std::string_view m) {
@@ -72,7 +73,7 @@ bool opensthewindow(const date& d, const date& first) {
 }
 
 bool nextheader(dosreader& log, date& hdr) {
-  if (findword(log, headerkey) < 0) return false;
+  if (!findword(log, headerkey).iskey()) return false;
   date d = hdr;
   std::string tok;
   std::string cmonth;
@@ -205,8 +206,8 @@ struct entrywords {
 // block cannot tell. Uses the search's chunk `c` when it reaches far
 // enough, mostly so with short entries.
 template <class Form>
-ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* q, const chunk& c,
-                              entrywords& out) {
+ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* q,
+                              const keychunk& c, entrywords& out) {
   if (c.base != nullptr) {
     const auto o = static_cast<size_t>(q - c.base);
     // The masks of the bytes from q: those behind the chunk show as word
@@ -219,21 +220,21 @@ ORV_HOT_INLINE bool readentry(const blocktext<Form>& text, const unsigned char* 
   return wordsat(q, text.at(q), out);
 }
 
-// readentry() in the bytewise form: the words one byte at a time from q,
+// readentry() in the word form: the words one byte at a time from q,
 // the white space behind the key. Any CR but one behind the tag with white
 // space behind it leaves the entry to the plain reads, as do words that
 // run too near the block's end for the tag's look-up key.
-ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned char* q, const chunk&,
-                              entrywords& out) {
-  // The bytes: 0 word bytes, 1 white space that is no CR, 2 CR.
-  static constexpr std::array<unsigned char, 256> kinds = [] {
-    std::array<unsigned char, 256> t{};
-    for (unsigned c = 0; c < 256; ++c) {
-      const auto b = static_cast<unsigned char>(c);
-      t[c] = iscr(b) ? 2 : isblankbyte(b) ? 1 : 0;
-    }
+ORV_HOT_INLINE bool readentry(const blocktext<textmasks::wordform>& text, const unsigned char* q,
+                              const keychunk&, entrywords& out) {
+  // The bytes' kinds (textbytes.h) by table: one load a byte.
+  static constexpr std::array<bytekind, 256> kinds = [] {
+    std::array<bytekind, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = kindof(static_cast<unsigned char>(c));
     return t;
   }();
+  constexpr bytekind wordbyte = bytekind::word;
+  constexpr bytekind separator = bytekind::separator;
+  constexpr bytekind cr = bytekind::cr;
   // A tag that starts before `stop` has its look-up key's bytes and the
   // byte behind a CR that ends it in the block.
   if (text.last() - q <= paddedtag::readable + 1) return false;
@@ -241,22 +242,22 @@ ORV_HOT_INLINE bool readentry(const blocktext<bytewise>& text, const unsigned ch
   const unsigned char* p = q;
   // The next word, [start, p); false where the plain reads must decide.
   auto nextword = [&](const unsigned char*& start) {
-    while (p != stop && kinds[*p] == 1) ++p;
-    if (p == stop || kinds[*p] == 2) return false;
+    while (p != stop && kinds[*p] == separator) ++p;
+    if (p == stop || kinds[*p] == cr) return false;
     start = p;
-    while (p != stop && kinds[*p] == 0) ++p;
+    while (p != stop && kinds[*p] == wordbyte) ++p;
     return p != stop;
   };
   const unsigned char* start;
-  if (!nextword(start) || kinds[*p] == 2) return false;
+  if (!nextword(start) || kinds[*p] == cr) return false;
   out.count = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
   out.countend = p;
   for (int i = 1; i < tagword; ++i) {
-    if (!nextword(start) || kinds[*p] == 2) return false;
+    if (!nextword(start) || kinds[*p] == cr) return false;
   }
   if (!nextword(start)) return false;
   // A CR behind the tag ends it where white space that is no CR follows.
-  if (kinds[*p] == 2 && kinds[p[1]] != 1) return false;
+  if (kinds[*p] == cr && kinds[p[1]] != separator) return false;
   out.tag = {reinterpret_cast<const char*>(start), static_cast<size_t>(p - start)};
   out.end = p;
   return true;
@@ -270,15 +271,191 @@ struct stopped {
   spelled key;
 };
 
+// The line Ezymail writes for an entry: CR LF, two blanks, hh:mm:ss, a
+// blank, the key, a blank, the count's digits, " messages into " or
+// " messages from " (" message " for a count of one), the tag, CR LF. The
+// word form's tally tries it behind the tag of the entry before and around
+// a key the search found. Every byte but the count's and the tag's sits at
+// a known place, so a few compares of eight bytes tell the line; its words
+// are then where the word rules put them (no CR inside, white space that
+// is no CR between them, the tag ended by a CR that a LF follows).
+namespace lineform {
+
+// Bytes 0-7 and 5-12 from the reader's place: the fixed bytes, with '0'
+// where a digit stands, and 0xFF under each digit.
+constexpr uint64_t bytes8(const char (&s)[9]) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t{static_cast<unsigned char>(s[i])} << 8 * i;
+  return v;
+}
+constexpr uint64_t head = bytes8("\r\n  00:0");
+constexpr uint64_t headdigits = bytes8("\0\0\0\0\xFF\xFF\0\xFF");
+constexpr uint64_t clock = bytes8("0:00:00 ");
+constexpr uint64_t clockdigits = bytes8("\xFF\0\xFF\xFF\0\xFF\xFF\0");
+constexpr size_t keyat = 13;
+constexpr uint64_t message = bytes8(" message");
+// The six bytes behind " message" or " messages".
+constexpr uint64_t six = 0xFFFFFFFFFFFFull;
+constexpr uint64_t into = bytes8(" into \0\0");
+constexpr uint64_t from = bytes8(" from \0\0");
+constexpr size_t middle = 15;  // " messages into "
+// The bytes the reader looks at from its place at most: the line's fixed
+// bytes and a count and tag of ordinary length. A longer line goes the
+// general way.
+constexpr ptrdiff_t reach = 128;
+static_assert(tagword == 3, "the line holds a count, two words and the tag");
+// The fixed bytes, the longest key and count and a tag of 16 bytes fit,
+// and the tag's last register is read inside `reach`.
+static_assert(keyat + keyset::spelledreach + 19 + middle + 16 < reach - paddedtag::readable);
+static_assert(paddedtag::readable >= sizeof(uint64_t));
+
+// The keys of the entry table with the blank behind them, as load8() reads
+// them, where they fit in eight bytes; a longer key's lines go the general
+// way.
+struct linekey {
+  bool fits;
+  uint64_t bytes;
+  uint64_t mask;
+};
+constexpr auto linekeys = [] {
+  std::array<linekey, std::size(entrykinds)> t{};
+  for (size_t i = 0; i < t.size(); ++i) {
+    const std::string_view k = entrykinds[i].key;
+    if (k.size() >= 8) continue;
+    uint64_t v = uint64_t{blankbyte} << 8 * k.size();
+    for (size_t j = 0; j < k.size(); ++j) v |= uint64_t{static_cast<unsigned char>(k[j])} << 8 * j;
+    t[i] = {true, v, k.size() == 7 ? ~uint64_t{0} : (uint64_t{1} << 8 * (k.size() + 1)) - 1};
+  }
+  return t;
+}();
+
+// Whether w holds the fixed bytes of `fixed` and a decimal digit under
+// each byte of `digits`.
+constexpr bool matches(uint64_t w, uint64_t fixed, uint64_t digits) {
+  const uint64_t x = w ^ fixed;  // 0 at a fixed byte, 0-9 at a digit
+  constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+  const uint64_t d = x & digits;
+  return (x & ~digits) == 0 && ((d | (d + (0x0606060606060606ull & digits))) & high) == 0;
+}
+
+// What the line that starts at p, the CR behind a word, holds where the
+// block holds `reach` bytes from p: an entry, its key, count and words; a
+// key with "Packet" for its count, and `out.countend` behind it; or
+// neither, in a line of any other form.
+enum class holds { other, entry, packet };
+constexpr uint64_t packet = bytes8("Packet \0");
+constexpr uint64_t seven = 0xFFFFFFFFFFFFFFull;
+ORV_HOT_INLINE holds read(const unsigned char* p, spelled& key, int64_t& count, entrywords& out) {
+  if (!matches(load8(p), head, headdigits) || !matches(load8(p + 5), clock, clockdigits)) {
+    return holds::other;
+  }
+  const uint64_t w = load8(p + keyat);
+  size_t i = 0;
+  while (i < std::size(linekeys) &&
+         !(linekeys[i].fits && ((w ^ linekeys[i].bytes) & linekeys[i].mask) == 0)) {
+    ++i;
+  }
+  if (i == std::size(linekeys)) return holds::other;
+  key = spelled::key(i);
+  const unsigned char* c = p + keyat + entrykinds[i].key.size() + 1;
+  if ((load8(c) & seven) == packet) {
+    out.countend = c + 6;
+    return holds::packet;
+  }
+  const unsigned char* m = c;
+  uint64_t v = 0;
+  for (unsigned d; m - c < 19 && (d = static_cast<unsigned>(*m) - '0') <= 9; ++m) v = v * 10 + d;
+  if (m == c || load8(m) != message) return holds::other;
+  const unsigned char* const n = m + 8 + (m[8] == 's');
+  if (const uint64_t w = load8(n) & six; w != into && w != from) return holds::other;
+  const unsigned char* const t = n + 6;
+  // The tag: up to the first low byte, a register at a time. A tag that
+  // ends before `stop` has its look-up key's bytes in the block.
+  const unsigned char* const stop = p + reach - paddedtag::readable;
+  const unsigned char* e = t;
+  for (; e < stop; e += textmasks::words::wordbytes) {
+    using namespace textmasks::words;
+    if (const word low = lowbytes(load(e)); low != 0) {
+      e += static_cast<unsigned>(std::countr_zero(low)) / 8;
+      break;
+    }
+  }
+  if (e == t || e >= stop || !iscr(e[0]) || e[1] != '\n') return holds::other;
+  count = static_cast<int64_t>(v);
+  out.count = {reinterpret_cast<const char*>(c), static_cast<size_t>(m - c)};
+  out.tag = {reinterpret_cast<const char*>(t), static_cast<size_t>(e - t)};
+  out.countend = m;
+  out.end = e;
+  return holds::entry;
+}
+
+}  // namespace lineform
+
+// Reads the line at `line` by its form (lineform): where the reads go on
+// behind it, or null where the line is of another form or runs too near
+// the block's end.
+template <class Form>
+ORV_HOT_INLINE const unsigned char* tallyline(const blocktext<Form>& text,
+                                              const unsigned char* line,
+                                              echotags::entrybatch& out) {
+  if (text.last() - line < lineform::reach) return nullptr;
+  spelled key = spelled::nokey();
+  int64_t count;
+  entrywords e;
+  switch (lineform::read(line, key, count, e)) {
+    case lineform::holds::entry:
+      out.add({text.padded(e.tag), count, directionof(key)});
+      return e.end;
+    case lineform::holds::packet:
+      return e.countend;
+    case lineform::holds::other:
+      break;
+  }
+  return nullptr;
+}
+
 // Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about.
+// the block cannot tell about. In the word form, behind an entry's tag the
+// next line is mostly one of Ezymail's entry lines, read by its form; any
+// other text goes the general way, the key search and the entry's words.
 template <class Form>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
                                     echotags::entrybatch& out) {
+  // The line's form is tried while lines of it come. In a log of other
+  // lines (stamps with the date, say) the tries stop after a few misses in
+  // a row, and start again every few hundred entries: a miss costs as
+  // much as the key search saves.
+  constexpr unsigned mostmisses = 8;
+  // The vector forms go the general way only: the line's form made their
+  // loop slower on logs of other lines (callgrind, 2 MB inside the week:
+  // 236 instructions an entry against 195) for less than it saved on a
+  // hub's (204 against 213; by wall time 7 %).
+  constexpr bool bylines = std::is_same_v<Form, textmasks::wordform>;
+  unsigned misses = 0;
+  unsigned untried = 0;
+  auto byline = [&](const unsigned char* line) -> const unsigned char* {
+    if (!bylines || misses >= mostmisses) return nullptr;
+    const unsigned char* next = tallyline(text, line, out);
+    misses = next != nullptr ? 0 : misses + 1;
+    return next;
+  };
   for (;;) {
-    chunk c;
+    if (const unsigned char* next = byline(p)) {
+      p = next;
+      continue;
+    }
+    keychunk c;
     const keyhit hit = findkey(text, p, entrykeys, c);
     if (!hit.found.iskey()) return {hit.at, spelled::nokey()};
+    // The key's own line may have the form where the text before it had
+    // not (behind a line of another kind).
+    if (bylines && hit.at - p >= static_cast<ptrdiff_t>(lineform::keyat)) {
+      if (const unsigned char* next = byline(hit.at - lineform::keyat)) {
+        p = next;
+        continue;
+      }
+    }
+    if (bylines && misses >= mostmisses && ++untried % 256 == 0) misses = 0;
     const unsigned char* q = hit.at + entrykeys.text(hit.found.index()).size();
     entrywords e;
     if (!readentry(text, q, c, e)) return {q, hit.found};
@@ -292,21 +469,20 @@ ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned 
   }
 }
 
-// tallyinplace() over a block, once compiled for every processor and once
-// for those with AVX2: there every call is inlined (gnu::flatten), so that
-// the whole loop is compiled for AVX2, the classifier's form with it. Where
-// the vector forms are built, once more in the word form.
-#if defined(ORVANTIS_SSE2)
-stopped tallyblock(const unsigned char* first, const unsigned char* last,
-                   echotags::entrybatch& out) {
-  return tallyinplace(blocktext<>(last), first, out);
+// tallyinplace() over a block, once for each form built (textmasks.h),
+// every call inlined (gnu::flatten): the recording of an entry too, and,
+// in the vector forms, compiled for their instructions, so that the whole
+// loop is, the classifier with it.
+[[gnu::flatten]] stopped tallyblockword(const unsigned char* first, const unsigned char* last,
+                                        echotags::entrybatch& out) {
+  return tallyinplace(blocktext<textmasks::wordform>(last), first, out);
 }
-#endif
-stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last,
-                           echotags::entrybatch& out) {
-  return tallyinplace(blocktext<bytewise>(last), first, out);
+#if defined(ORVANTIS_VECTORS)
+[[ORV_SSE2_TARGET, gnu::flatten]] stopped tallyblocksse2(const unsigned char* first,
+                                                         const unsigned char* last,
+                                                         echotags::entrybatch& out) {
+  return tallyinplace(blocktext<textmasks::sse2form>(last), first, out);
 }
-#if defined(ORVANTIS_AVX2)
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(const unsigned char* first,
                                                                       const unsigned char* last,
                                                                       echotags::entrybatch& out) {
@@ -315,13 +491,10 @@ stopped tallyblockbytewise(const unsigned char* first, const unsigned char* last
 #endif
 
 void tally(dosreader& log, echotags& table, textwidth width) {
-  // Machines without vectors read bytewise.
-  auto* scan = tallyblockbytewise;
+  auto* scan = tallyblockword;
   static_cast<void>(width);
-#if defined(ORVANTIS_SSE2)
-  if (width != textwidth::word) scan = tallyblock;
-#endif
-#if defined(ORVANTIS_AVX2)
+#if defined(ORVANTIS_VECTORS)
+  if (width != textwidth::word && textmasks::sse2::usable()) scan = tallyblocksse2;
   if (width == textwidth::widest && textmasks::avx2::usable()) scan = tallyblockavx2;
 #endif
   echotags::entrybatch batch(table);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "dostext.h"
+#include "ascii.h"
 #include "platform-system.h"
 #include "platform.h"
 

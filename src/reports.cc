@@ -1,12 +1,18 @@
 #include "reports.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "platform.h"
 
 namespace orv {
 
 namespace {
+
+// The name of each direction in the report's totals, in the order of
+// `direction`.
+constexpr std::string_view totalnames[] = {"Incoming", "Outgoing"};
+static_assert(std::size(totalnames) == directions, "every direction has its total");
 
 void putdate(doswriter& out, const date& d) {
   out.put(d.day);
@@ -47,11 +53,9 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
   out.put("     Echo Tag                          Number\n\n");
   if (shape != nullptr) shape->rowsbegin = out.written();
 
-  int64_t incoming = 0;
-  int64_t outgoing = 0;
+  dircounts totals{};
   for (size_t x : rows) {
-    incoming = addcount(incoming, table.status(x)[0]);
-    outgoing = addcount(outgoing, table.status(x)[1]);
+    for (size_t d = 0; d < directions; ++d) totals[d] = addcount(totals[d], table.status(x)[d]);
     const std::string& tag = table.tag(x);
     out.put("     ");
     out.put(tag);
@@ -63,11 +67,15 @@ void writereport(doswriter& out, const reportinfo& info, std::string_view name,
     out.put("\n");
   }
   if (shape != nullptr) shape->rowsend = out.written();
-  out.put("\n     Total number of Incoming Messages : ");
-  out.put(incoming);
-  out.put("\n     Total number of Outgoing Messages : ");
-  out.put(outgoing);
-  out.put("\n\n\n     Ezycom 1.02 Echomail Statistic Generator\n\n     Call Quillhouse on ");
+  out.put("\n");
+  for (size_t d = 0; d < directions; ++d) {
+    out.put("     Total number of ");
+    out.put(totalnames[d]);
+    out.put(" Messages : ");
+    out.put(totals[d]);
+    out.put("\n");
+  }
+  out.put("\n\n     Ezycom 1.02 Echomail Statistic Generator\n\n     Call Quillhouse on ");
   out.put(info.phone);
   out.put(" for the latest version.\n");
 }

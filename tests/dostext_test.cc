@@ -211,7 +211,8 @@ TEST(DosReader, AgreesWithThePlainModel) {
     for (char& op : ops) op = static_cast<char>(rng());
     memsource src(text, chunk);
     dosreader r(src, block);
-    model::realreader real(r);
+    // The header search with and without its look ahead, in every build.
+    model::realreader real(r, round / 4 % 2 == 0);
     model::plainreader plain(text);
     ASSERT_EQ(model::runops(plain, ops), model::runops(real, ops))
         << "text \"" << visible(text) << "\" block " << block << " chunk " << chunk;

@@ -19,7 +19,7 @@ TEST(KeySearch, FindsTheHeaderBehindARunAtABlockStart) {
       std::string(19, 'a') + " " + "-----------x" + std::string(10, ' ') + "---------- end";
   memsource src(text);
   dosreader r(src, 20);
-  EXPECT_EQ(0, findword(r, headerkey));
+  EXPECT_EQ(0u, findword(r, headerkey).index());
   std::string w;
   ASSERT_TRUE(r.word(w));
   EXPECT_EQ("end", w);
@@ -55,16 +55,16 @@ TEST(KeySearch, AtTheEndOfAFullBlockFindsNothingInPlace) {
   std::string w;
   ASSERT_TRUE(r.chars(2, w));  // up to the block's end, no refill yet
   r.inplace([&](const unsigned char* first, const unsigned char* last) {
-    chunk c;
+    keychunk c;
     const keyhit h = findkey(blocktext<>(last), first, entrykeys, c);
     EXPECT_FALSE(h.found.iskey());
     EXPECT_EQ(first, h.at);
-    const keyhit b = findkey(blocktext<bytewise>(last), first, entrykeys, c);
-    EXPECT_FALSE(b.found.iskey()) << "bytewise";
-    EXPECT_EQ(first, b.at) << "bytewise";
+    const keyhit b = findkey(blocktext<textmasks::wordform>(last), first, entrykeys, c);
+    EXPECT_FALSE(b.found.iskey()) << "word form";
+    EXPECT_EQ(first, b.at) << "word form";
     return h.at;
   });
-  EXPECT_EQ(0, findword(r, entrykeys));
+  EXPECT_EQ(0u, findword(r, entrykeys).index());
   ASSERT_TRUE(r.word(w));
   EXPECT_EQ("5", w);
 }

@@ -82,7 +82,8 @@ std::string tallyof(std::string_view log, date today = {18, 1, 1993},
   }
   for (int pad = 0; pad < 2; ++pad) {
     for (int width = 1; width < 3; ++width) {
-      EXPECT_EQ(out[pad][0], out[pad][width]) << "width " << width << (pad ? ", read in place" : "");
+      EXPECT_EQ(out[pad][0], out[pad][width])
+          << "width " << width << (pad ? ", read in place" : "");
     }
   }
   EXPECT_EQ(out[0][0], out[1][0]) << "read in place, with white space behind";
@@ -187,7 +188,12 @@ TEST(Tally, TagWithNulByteIsKeptWhole) {
 TEST(Tally, EveryKeyCountsTheSameAcrossBlockSeams) {
   for (const entrykind& kind : entrykinds) {
     const std::string key(kind.key);
-    const std::string counted = kind.dir == direction::incoming ? "X 5/0=5;" : "X 0/5=5;";
+    std::string counted = "X";
+    for (size_t d = 0; d < directions; ++d) {
+      counted += d == 0 ? ' ' : '/';
+      counted += d == static_cast<size_t>(kind.dir) ? '5' : '0';
+    }
+    counted += "=5;";
     for (const bool longer : {false, true}) {
       const std::string word = longer ? key + std::string(200, 'X') : key;
       for (size_t block : {size_t{4}, size_t{97}, dosreader::blocksize}) {
@@ -221,7 +227,8 @@ TEST(Tally, CrAtTheEndOfTheTagsChunkJoinsTheByteBehindIt) {
     ASSERT_EQ(6 + 63, entry.find('\r'));
     for (const std::string& before : {std::string(""), std::string("  "), std::string(70, ' ')}) {
       const std::string log = std::string(kopen) + before + entry + std::string(200, ' ');
-      EXPECT_EQ(tag + "X 5/0=5;", tallyof(log)) << taglen << " bytes, " << before.size() << " before";
+      EXPECT_EQ(tag + "X 5/0=5;", tallyof(log))
+          << taglen << " bytes, " << before.size() << " before";
     }
   }
 }
@@ -266,27 +273,29 @@ TEST(Tally, ManyTagsKeepFirstMetOrderAndCounts) {
 // words and the end of a block anywhere: the tally with entries read in
 // place gives what a plain tally over the model of the reading rules gives.
 TEST(Tally, AgreesWithAPlainTallyOfTheModel) {
-  static const char* pieces[] = {"---------- 15 Jan 1993\r\n",
-                                 "---------- 1 Jan 1993\r\n",
-                                 "  14-Jan 00:58:47  ",
-                                 "Tossed ",
-                                 "Scanned ",
-                                 "Tossed 3 messages to FIDO.SYSOP\r\n",
-                                 "Scanned 12 messages from WN_CHAT\r\n",
-                                 "Tossed Packet 0000ABCD.PKT\r\n",
-                                 "Tos\rsed 1 a b CR\r\n",
-                                 "Tossed 2\r3 a b JOINED\r\n",
-                                 "Tossed 4 a b TAG\rTAIL\r\n",
-                                 "Tossed 5 a b A_TAG_OF_MORE_THAN_SIXTEEN_BYTES\n",
-                                 "Tossed 18446744073709551617 a b HUGE\n",
-                                 "Tossed -7 a b NEG\n",
-                                 "x\rTossed 6 a b AFTERCR\n",
-                                 "\r\r\n",
-                                 "\0\0\0\0",
-                                 "\t\v\f ",
-                                 "12",
-                                 "a ",
-                                 "\xE9\xFF "};
+  static const char* pieces[] = {
+      "---------- 15 Jan 1993\r\n", "---------- 1 Jan 1993\r\n", "  14-Jan 00:58:47  ", "Tossed ",
+      "Scanned ", "Tossed 3 messages to FIDO.SYSOP\r\n", "Scanned 12 messages from WN_CHAT\r\n",
+      "Tossed Packet 0000ABCD.PKT\r\n", "Tos\rsed 1 a b CR\r\n", "Tossed 2\r3 a b JOINED\r\n",
+      "Tossed 4 a b TAG\rTAIL\r\n", "Tossed 5 a b A_TAG_OF_MORE_THAN_SIXTEEN_BYTES\n",
+      "Tossed 18446744073709551617 a b HUGE\n", "Tossed -7 a b NEG\n", "x\rTossed 6 a b AFTERCR\n",
+      "\r\r\n", "\0\0\0\0", "\t\v\f ", "12", "a ", "\xE9\xFF ", " \r",
+      // Ezymail's entry lines, read by their form
+      // behind a tag, and lines a byte off it.
+      "\r\n  00:58:04 Tossed 46 messages into NET.NEWS202\r\n",
+      "\r\n  23:59:59 Scanned 7 messages from WN_CHAT\r\n",
+      "\r\n  00:58:04 Tossed 46 messages into \r\n", "\r\n  00:5x:04 Tossed 1 messages into X\r\n",
+      "\r\n  00:58:04 Tossed 1x messages into X\r\n", "\r\n  00:58:04 Tossed 2 messages onto Y\r\n",
+      "\r\n  00:58:04 Tossed 3 messages into Z\r",
+      "\r\n  00:58:04 Tossed 4 messages into Z\x01\r\n",
+      "\r\n  00:58:04 Tossed 99999999999999999999999 messages into W\r\n",
+      "\r\n  00:58:04 Tossed Packet 19AE7BDE.PKT\r\n",
+      "\r\n  00:58:04 Tossedx 5 messages into X\r\n",
+      "\r\n  00:58:04 Tossed 1 message into ONE\r\n",
+      "\r\n  00:58:04 Scanned 1 message from ONE\r\n",
+      "\r\n  00:58:04 Scanned 2 messagesinto Q\r\n",
+      "\r\n  00:58:04 Tossed 8 messages into A_TAG_THAT_RUNS_TOO_LONG_FOR_THE_LINE_FORM_OF_THE_"
+      "READER_TO_TAKE_IT_WHOLE_AT_ONCE_SO_IT_GOES_THE_GENERAL_WAY\r\n"};
   std::mt19937 rng(20261221);
   for (int round = 0; round < 3000; ++round) {
     std::string log;

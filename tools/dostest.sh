@@ -38,7 +38,7 @@ exe=$PWD/build-dos/ORVANTIS.EXE
 echo "ORVANTIS.EXE: $(wc -c <"$exe") bytes"
 
 # Any 386 runs it. The build's flags target the 386 and no SSE, so the
-# classifier of the text readers takes its plain form.
+# text readers take their word form (textmasks.h).
 cxx=$djgpp_cxx
 # shellcheck disable=SC2046
 macros=$("$cxx" -std=c++20 -O3 $(sed -n 's/^CXX_FLAGS = //p' build-dos/CMakeFiles/orvcore.dir/flags.make |

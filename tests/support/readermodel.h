@@ -42,7 +42,8 @@ class plainreader {
 /// The real reader behind the model's interface.
 class realreader {
  public:
-  explicit realreader(dosreader& r) : r_(r) {}
+  /// `skip`: findword() passes over text by skipnokeys() first.
+  explicit realreader(dosreader& r, bool skip = findskips) : r_(r), skip_(skip) {}
   bool metend() const { return r_.metend(); }
   void skipblank() { r_.skipblank(); }
   bool word(std::string& out, size_t keep = SIZE_MAX) { return r_.word(out, keep); }
@@ -50,10 +51,14 @@ class realreader {
   bool number(int64_t& out) { return r_.number(out); }
   bool chars(size_t n, std::string& out) { return r_.chars(n, out); }
   bool line(std::string& out) { return r_.line(out); }
-  int findword(const keyset& keys) { return orv::findword(r_, keys); }
+  int findword(const keyset& keys) {
+    const spelled k = orv::findword(r_, keys, skip_);
+    return k.iskey() ? static_cast<int>(k.index()) : -1;
+  }
 
  private:
   dosreader& r_;
+  bool skip_;
 };
 
 /// Key sets within the search's rules (one to four words of 1 to 16 bytes,

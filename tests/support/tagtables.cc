@@ -5,8 +5,14 @@ namespace orv::support {
 std::string tallytext(const echotags& t) {
   std::string out;
   for (size_t x = 1; x <= t.numoftags(); ++x) {
-    out += t.tag(x) + " " + std::to_string(t.status(x)[0]) + "/" + std::to_string(t.status(x)[1]) +
-           "=" + std::to_string(t.numtag(x)) + ";";
+    out += t.tag(x);
+    for (size_t d = 0; d < directions; ++d) {
+      out += d == 0 ? ' ' : '/';
+      out += std::to_string(t.status(x)[d]);
+    }
+    out += '=';
+    out += std::to_string(t.numtag(x));
+    out += ';';
   }
   return out;
 }
