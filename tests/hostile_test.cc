@@ -611,6 +611,9 @@ TEST_P(Hostile, EndsWithTheRightReportsOrItsMessage) {
     }
     env.push_back("ORVANTIS_DOSBOX_MEMSIZE=16");
   }
+  if (want.unprivileged) {
+    if (std::string why = test::cannotrununprivileged(); !why.empty()) GTEST_SKIP() << why;
+  }
   const test::boardsnapshot before = digest();
   const test::runresult m = want.unprivileged ? test::rununprivileged(c.args, ktoday, env)
                                               : test::runmeasured(c.args, ktoday, env);

@@ -145,6 +145,7 @@ TEST(NewFiles, NeverReplaceAFile) {
 // child process as a user without privileges.
 TEST(NewFiles, RefusedByTheSystem) {
   test::scopeddir dir;
+  if (std::string why = test::cannotrununprivileged(); !why.empty()) GTEST_SKIP() << why;
   fs::create_directory("LOCKED");
   fs::permissions("LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
   const auto create = [] {

@@ -444,6 +444,7 @@ TEST(Posting, FailuresLeaveTheReports) {
        "Can't create a packet in PKTS: no permission!\r\n", "locked"},
       {"", "Error opening ORVPOST.CFG!\r\n"},
   };
+  std::string unprivileged;  // why the run as nobody could not be made
   for (const auto& c : cases) {
     test::scopeddir board;
     makeboard();
@@ -458,6 +459,12 @@ TEST(Posting, FailuresLeaveTheReports) {
       fs::create_directory("PKTS");
       fs::permissions("PKTS", fs::perms::owner_write, fs::perm_options::remove);
     }
+    if (c.inbound == "locked") {
+      if (std::string why = test::cannotrununprivileged(); !why.empty()) {
+        unprivileged = why;  // the other cases still run
+        continue;
+      }
+    }
     const test::boardsnapshot before = test::snapshot();
     // A directory of mode 555 refuses its owner, but not root: that run is
     // made as a user without privileges (CI runs as root).
@@ -469,6 +476,7 @@ TEST(Posting, FailuresLeaveTheReports) {
     EXPECT_EQ(test::boardchanges{}, test::changessince(before)) << "the reports as they were";
     EXPECT_TRUE(files("INBOUND").empty()) << c.message;
   }
+  if (!unprivileged.empty()) GTEST_SKIP() << unprivileged;
 }
 
 // A temporary name that is taken (another run's packet in the making, or one

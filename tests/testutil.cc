@@ -205,6 +205,34 @@ nobodyuser nobody() {
   return u;
 }
 
+}  // namespace
+
+std::string cannotrununprivileged() {
+  if (geteuid() != 0) return "";
+  if (const char* ci = std::getenv("CI"); ci != nullptr && std::string_view(ci) == "true")
+    return "";
+  const nobodyuser u = nobody();
+  if (u.uid == 0) return "no user nobody to run as";
+  std::vector<std::string> reach = {fs::current_path().parent_path().string(), program()};
+  if (std::string l = launcher(); !l.empty()) reach.push_back(l);
+  const pid_t pid = fork();
+  if (pid < 0) return "no child process to try the user nobody in";
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(u.gid) != 0 || setuid(u.uid) != 0) _exit(1);
+    for (const std::string& p : reach) {
+      if (access(p.c_str(), X_OK) != 0) _exit(1);
+    }
+    _exit(access("/dev/shm", F_OK) == 0 && access("/dev/shm", W_OK | X_OK) != 0 ? 1 : 0);
+  }
+  int st = 0;
+  if (waitpid(pid, &st, 0) != pid || !WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+    return "the user nobody cannot reach the board, the program or /dev/shm here";
+  }
+  return "";
+}
+
+namespace {
+
 // Gives the current directory and everything in it to `u`.
 void givecwd(const nobodyuser& u) {
   std::error_code ec;

@@ -93,6 +93,14 @@ runresult rununprivileged(const std::vector<std::string>& args, date today = {},
                           const std::vector<std::string>& env = {},
                           const std::string& clock = "12:00:00");
 
+/// Why rununprivileged() and inprocessunprivileged() cannot make their run
+/// here, or "": run as root, the user "nobody" must be there and reach the
+/// current directory, program() and launcher(), and write /dev/shm, where
+/// faketime keeps its shared clock (a chroot whose root is closed to
+/// others, say, gives none of it). In CI (CI=true) always "", so that such
+/// a case fails there rather than skip.
+std::string cannotrununprivileged();
+
 /// Runs `body` in a forked child, as "nobody" when this process runs as
 /// root (the current directory given to that user first), and returns
 /// its result (0 to 255), or -1 when the child could not be made or did
