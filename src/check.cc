@@ -35,16 +35,6 @@ std::string layouttext(ezy::arealayout l) {
                                       : "177-byte records (Ezycom 1.02)";
 }
 
-// The size of the open file `f`, which is left at its start; -1 when it
-// cannot be learnt.
-long long filebytes(std::FILE* f) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  const long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  std::clearerr(f);
-  return size;
-}
-
 // Whether `name` is a file of the current directory: no directory in it.
 bool incurrentdir(const std::string& name) {
   return name.find_first_of(pathsep == '/' ? "/" : "/\\:") == std::string::npos;
@@ -156,7 +146,7 @@ int checkboard(const checkcontext& ctx) {
   if (f == nullptr) {
     return acc.fail(logopenfailure(logname), reasonfor(logname, whynotreadable(logname)));
   }
-  const long long logsize = filebytes(f);
+  const long long logsize = filesize(logname);
   const headersurvey hs = surveyheaders(f, win.first);
   acc.line("The log " + cuttext(logname) + ": " +
            (logsize >= 0 ? num(logsize) + " bytes" : std::string("its size not known")));
