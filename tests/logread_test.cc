@@ -294,8 +294,8 @@ TEST(Tally, AgreesWithAPlainTallyOfTheModel) {
       "\r\n  00:58:04 Tossed 1 message into ONE\r\n",
       "\r\n  00:58:04 Scanned 1 message from ONE\r\n",
       "\r\n  00:58:04 Scanned 2 messagesinto Q\r\n",
-      "\r\n  00:58:04 Tossed 8 messages into A_TAG_THAT_RUNS_TOO_LONG_FOR_THE_LINE_FORM_OF_THE_"
-      "READER_TO_TAKE_IT_WHOLE_AT_ONCE_SO_IT_GOES_THE_GENERAL_WAY\r\n"};
+      ("\r\n  00:58:04 Tossed 8 messages into A_TAG_THAT_RUNS_TOO_LONG_FOR_THE_LINE_FORM_OF_THE_"
+       "READER_TO_TAKE_IT_WHOLE_AT_ONCE_SO_IT_GOES_THE_GENERAL_WAY\r\n")};
   std::mt19937 rng(20261221);
   for (int round = 0; round < 3000; ++round) {
     std::string log;
