@@ -1,13 +1,17 @@
 # shellcheck shell=bash
 # Sourced, not run, after tools/testlib.sh: what the tests of what a sysop
 # installs (tools/pkgtest.sh, servicetest.sh, installtest.sh,
-# recipetest.sh) share: their build, demo boards to run on, and README's
-# recipes read as a sysop pastes them.
+# recipetest.sh) and reads (guidetest.sh, manualtest.sh) share: their
+# build, demo boards to run on, and README's recipes read as a sysop
+# pastes them.
 #
 #   distbuild          configures and builds build-disttest/ (release, the
 #                      demo board generator, warnings as errors), the same
 #                      whichever of the scripts makes it
+#   docbuild           the same in build-doctest/, the texts' tests' own
+#                      tree, and makes it the build the helpers below use
 #   newboard DIR       a demo board whose log ends today
+#   totals REPORT      the report's incoming and outgoing totals added
 #   samereports DIR    DIR holds the reports of a run of build-disttest's
 #                      program on a fresh board, byte for byte
 #   readmeblock FIRST  the indented block of README.md whose first line is
@@ -32,6 +36,13 @@ distbuild() {
   distbuilt=1
 }
 
+docbuild() {
+  build=build-doctest
+  { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVANTIS_WERROR=ON -DORVANTIS_DEMO=ON &&
+    cmake --build "$build" -j "$jobs"; } >"$scratch/build.log" 2>&1 ||
+    { cat "$scratch/build.log" >&2; fatal "the build of $build/"; }
+}
+
 newboard() {
   mkdir -p "$1"
   cp demo/ORVANTIS.CFG "$1/"
@@ -51,13 +62,20 @@ samereports() {
   [ "$n" -gt 0 ]
 }
 
+totals() {
+  tr -d '\r' <"$1" | sed -n 's/.*Total number of \(Incoming\|Outgoing\) Messages : *\([0-9]*\).*/\2/p' |
+    awk '{ n += $1 } END { print n + 0 }'
+}
+
 # --- README's recipes ------------------------------------------------------
 # The recipes of README's Running every week and Posting, as written there,
 # for a board in /bbs/ezy: the cron lines, CrashMail II's settings (the
 # block that names its own file, written where the toss's SETTINGS says),
 # the line that makes its directories, the drop-in of the service.
+# (FIRST goes through the environment: awk -v would take the backslashes of
+# a DOS path for escapes.)
 readmeblock() {
-  awk -v first="    $1" '$0 == first { on = 1 } on && !/^    / { exit } on { sub(/^    /, ""); print }' README.md
+  first="    $1" awk '$0 == ENVIRON["first"] { on = 1 } on && !/^    / { exit } on { sub(/^    /, ""); print }' README.md
 }
 readmeline() { grep -F -- "    $1" README.md | head -n 1 | sed 's/^    //'; }
 cronline() {

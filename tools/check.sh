@@ -76,9 +76,11 @@ run tools/servicetest.sh "$deb"
 run tools/installtest.sh
 run tools/recipetest.sh
 
-# What a sysop reads: the guide, its examples run as pasted, the man page
-# and each archive's own manual (with the package and the archives above).
-run tools/doctest.sh
+# What a sysop reads: the guide and its examples run as pasted (with the
+# package above), the man page and each archive's own manual, their batch
+# files run as pasted (with the archives above).
+run tools/guidetest.sh
+run tools/manualtest.sh
 
 # The same package on Debian 13, the current stable: its lintian, install,
 # enable, upgrade and purge, and the service under that Debian's own systemd
