@@ -271,6 +271,13 @@ struct stopped {
   spelled key;
 };
 
+// The entries a tally by lines read by their line's form and the general
+// way, which tell the vector forms whether the lines pay on this log.
+struct linecounts {
+  size_t bylines = 0;
+  size_t general = 0;
+};
+
 // The line Ezymail writes for an entry: CR LF, two blanks, hh:mm:ss, a
 // blank, the key, a blank, the count's digits, " messages into " or
 // " messages from " (" message " for a count of one), the tag, CR LF. The
@@ -415,28 +422,30 @@ ORV_HOT_INLINE const unsigned char* tallyline(const blocktext<Form>& text,
 }
 
 // Tallies the entries of `text` from `p` on in place, up to the first one
-// the block cannot tell about. In the word form, behind an entry's tag the
+// the block cannot tell about. With `Lines`, behind an entry's tag the
 // next line is mostly one of Ezymail's entry lines, read by its form; any
 // other text goes the general way, the key search and the entry's words.
-template <class Form>
+template <class Form, bool Lines>
 ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned char* p,
-                                    echotags::entrybatch& out) {
+                                    echotags::entrybatch& out, linecounts& counts) {
   // The line's form is tried while lines of it come. In a log of other
   // lines (stamps with the date, say) the tries stop after a few misses in
   // a row, and start again every few hundred entries: a miss costs as
   // much as the key search saves.
   constexpr unsigned mostmisses = 8;
-  // The vector forms go the general way only: the line's form made their
-  // loop slower on logs of other lines (callgrind, 2 MB inside the week:
-  // 236 instructions an entry against 195) for less than it saved on a
-  // hub's (204 against 213; by wall time 7 %).
-  constexpr bool bylines = std::is_same_v<Form, textmasks::wordform>;
+  // The word form also tries the key's own line (behind a line of another
+  // kind); in the vector forms that costs more than it saves.
+  constexpr bool bylines = Lines;
+  constexpr bool bykeys = Lines && std::is_same_v<Form, textmasks::wordform>;
+  // Only the vector forms choose their loop by the counts.
+  constexpr bool counted = Lines && !bykeys;
   unsigned misses = 0;
   unsigned untried = 0;
   auto byline = [&](const unsigned char* line) -> const unsigned char* {
     if (!bylines || misses >= mostmisses) return nullptr;
     const unsigned char* next = tallyline(text, line, out);
     misses = next != nullptr ? 0 : misses + 1;
+    if constexpr (counted) counts.bylines += next != nullptr;
     return next;
   };
   for (;;) {
@@ -449,7 +458,7 @@ ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned 
     if (!hit.found.iskey()) return {hit.at, spelled::nokey()};
     // The key's own line may have the form where the text before it had
     // not (behind a line of another kind).
-    if (bylines && hit.at - p >= static_cast<ptrdiff_t>(lineform::keyat)) {
+    if (bykeys && hit.at - p >= static_cast<ptrdiff_t>(lineform::keyat)) {
       if (const unsigned char* next = byline(hit.at - lineform::keyat)) {
         p = next;
         continue;
@@ -465,6 +474,7 @@ ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned 
       continue;
     }
     out.add({text.padded(e.tag), count, directionof(hit.found)});
+    if constexpr (counted) ++counts.general;
     p = e.end;
   }
 }
@@ -472,37 +482,71 @@ ORV_HOT_INLINE stopped tallyinplace(const blocktext<Form>& text, const unsigned 
 // tallyinplace() over a block, once for each form built (textmasks.h),
 // every call inlined (gnu::flatten): the recording of an entry too, and,
 // in the vector forms, compiled for their instructions, so that the whole
-// loop is, the classifier with it.
+// loop is, the classifier with it. The vector forms have a loop by lines
+// and one that goes the general way only: the lines' reads in their loop
+// made it slower on logs of other lines, and the tally picks the loop by
+// what the lines brought.
+using tallyblock = stopped (*)(const unsigned char*, const unsigned char*, echotags::entrybatch&,
+                               linecounts&);
 [[gnu::flatten]] stopped tallyblockword(const unsigned char* first, const unsigned char* last,
-                                        echotags::entrybatch& out) {
-  return tallyinplace(blocktext<textmasks::wordform>(last), first, out);
+                                        echotags::entrybatch& out, linecounts& counts) {
+  return tallyinplace<textmasks::wordform, true>(blocktext<textmasks::wordform>(last), first, out,
+                                                 counts);
 }
 #if defined(ORVANTIS_VECTORS)
+template <bool Lines>
 [[ORV_SSE2_TARGET, gnu::flatten]] stopped tallyblocksse2(const unsigned char* first,
                                                          const unsigned char* last,
-                                                         echotags::entrybatch& out) {
-  return tallyinplace(blocktext<textmasks::sse2form>(last), first, out);
+                                                         echotags::entrybatch& out,
+                                                         linecounts& counts) {
+  return tallyinplace<textmasks::sse2form, Lines>(blocktext<textmasks::sse2form>(last), first, out,
+                                                  counts);
 }
+template <bool Lines>
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] stopped tallyblockavx2(const unsigned char* first,
                                                                       const unsigned char* last,
-                                                                      echotags::entrybatch& out) {
-  return tallyinplace(blocktext<textmasks::avx2form>(last), first, out);
+                                                                      echotags::entrybatch& out,
+                                                                      linecounts& counts) {
+  return tallyinplace<textmasks::avx2form, Lines>(blocktext<textmasks::avx2form>(last), first, out,
+                                                  counts);
 }
 #endif
 
 void tally(dosreader& log, echotags& table, textwidth width) {
-  auto* scan = tallyblockword;
+  tallyblock bylines = tallyblockword;
+  tallyblock general = tallyblockword;
   static_cast<void>(width);
 #if defined(ORVANTIS_VECTORS)
-  if (width != textwidth::word && textmasks::sse2::usable()) scan = tallyblocksse2;
-  if (width == textwidth::widest && textmasks::avx2::usable()) scan = tallyblockavx2;
+  if (width != textwidth::word && textmasks::sse2::usable()) {
+    bylines = tallyblocksse2<true>;
+    general = tallyblocksse2<false>;
+  }
+  if (width == textwidth::widest && textmasks::avx2::usable()) {
+    bylines = tallyblockavx2<true>;
+    general = tallyblockavx2<false>;
+  }
 #endif
+  // The loop by lines runs while most entries come in lines of Ezymail's
+  // form; where fewer than half of a scan's entries do (of eight or more,
+  // so that the short scans of the tests' small blocks switch too), the
+  // general loop takes the next scans, and the lines are tried again after
+  // them.
+  constexpr size_t sample = 8;
+  constexpr unsigned generalscans = 64;
+  unsigned untried = 0;
   echotags::entrybatch batch(table);
   std::string word;
   while (!log.metend()) {
     spelled key = spelled::nokey();
     log.inplace([&](const unsigned char* first, const unsigned char* last) {
-      const stopped s = scan(first, last, batch);
+      linecounts counts;
+      const bool trylines = untried == 0;
+      const stopped s = (trylines ? bylines : general)(first, last, batch, counts);
+      if (!trylines) {
+        --untried;
+      } else if (counts.bylines + counts.general >= sample && counts.bylines < counts.general) {
+        untried = generalscans;
+      }
       batch.flush();  // the entries point into the block
       key = s.key;
       return s.at;
