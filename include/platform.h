@@ -104,6 +104,11 @@ bool syncfile(std::FILE* f);
 /// short.
 int64_t filesize(const std::string& path);
 
+/// Puts `f`, the new file `path`, out to the disk (syncfile()) and closes
+/// it: true when no step failed and the closed file holds `bytes` bytes, as
+/// filesize() tells, so that a write the system cut short is a failed one.
+bool closewhole(std::FILE* f, const std::string& path, int64_t bytes);
+
 /// Gives the new file `f` the permission bits of the existing file `like`
 /// and, where the system lets the run, its owner and group: POSIX only. On
 /// DOS and Windows a read-only file is refused for writing before (see

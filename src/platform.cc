@@ -68,4 +68,10 @@ std::string dirpart(const std::string& path) {
 
 std::FILE* openfixed(const std::string& name) { return openread(findfixedname(name)); }
 
+bool closewhole(std::FILE* f, const std::string& path, int64_t bytes) {
+  const bool synced = syncfile(f) && std::ferror(f) == 0;
+  const bool closed = std::fclose(f) == 0;
+  return synced && closed && filesize(path) == bytes;
+}
+
 }  // namespace orv

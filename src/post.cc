@@ -178,12 +178,10 @@ outcome writepacket(const std::string& inbound, uint32_t serial, const std::stri
     }
   }
   if (f == nullptr) return failure{"No free packet name in " + cuttext(inbound) + "!\n"};
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  written = syncfile(f) && written && std::ferror(f) == 0;
-  if (std::fclose(f) != 0) written = false;
+  const bool put = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   // What the disk took: DOS reports a full disk by a short write only, and
   // DOSBox drops the host's failure at the close, so the size must tell.
-  written = written && filesize(temp) == static_cast<int64_t>(bytes.size());
+  const bool written = closewhole(f, temp, static_cast<int64_t>(bytes.size())) && put;
   if (!written) {
     removefile(temp);
     return failure{"Error writing a packet in " + cuttext(inbound) + "!\n"};

@@ -134,15 +134,15 @@ outcome writereports(const reportinfo& info, const netlist& nets, const echotags
     writtenreport r{letter, txtfile, {}, {}};
     doswriter out(f, kept != nullptr ? &r.bytes : nullptr);
     writereport(out, info, nets.grpname[y], table, rows[letter], &r.shape);
-    bool written = out.flush() && std::ferror(f) == 0;
-    if (kind != filekind::other && !syncfile(f)) written = false;
-    // A failed close can lose the last buffered bytes: that is a failed write.
-    if (std::fclose(f) != 0) written = false;
-    // What the disk took: where the system drops a write's failure (DOSBox
-    // on a full host disk), only the file's size tells.
-    if (written && kind != filekind::other) {
-      written = filesize(inplace ? txtfile : temp) == static_cast<int64_t>(out.written());
-    }
+    const bool put = out.flush() && std::ferror(f) == 0;
+    // A failed close can lose the last buffered bytes: that is a failed
+    // write. A file of the disk is also put out to it and must hold every
+    // byte (where the system drops a write's failure, DOSBox on a full host
+    // disk, only its size tells); a device or a pipe is only closed.
+    bool written = kind == filekind::other ? std::fclose(f) == 0
+                                           : closewhole(f, inplace ? txtfile : temp,
+                                                        static_cast<int64_t>(out.written()));
+    written = written && put;
     if (!inplace) {
       written = written && replacefile(temp, target);
       if (!written) removefile(temp);
